@@ -8,8 +8,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
+
+class QElapsedTimer;
+class QTimer;
 
 namespace platform {
 
@@ -100,8 +104,8 @@ private:
     std::map<ClockId, std::unique_ptr<Timer>> m_timers;
     std::map<ClockId, std::unique_ptr<Transition>> m_transitions;
     std::mt19937 m_rng;
-    std::unique_ptr<class QElapsedTimer> m_elapsed;
-    class QTimer *m_tick = nullptr;
+    std::unique_ptr<QElapsedTimer> m_elapsed;
+    QTimer *m_tick = nullptr;
 };
 
 /// Applies an easing curve to a progress value in [0, 1].

@@ -1,0 +1,299 @@
+#include "platform/stage.h"
+
+#include "platform/clock.h"
+
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QWidget>
+
+#include <cmath>
+
+namespace platform {
+
+namespace {
+constexpr double kTapSlop = 10;      // content units a tap may drift
+constexpr double kDoubleTapMs = 300;
+}  // namespace
+
+QString platformName(Profile p)
+{
+    switch (p) {
+    case Profile::Android:
+        return QStringLiteral("Android");
+    case Profile::Ios:
+        return QStringLiteral("iOS");
+    case Profile::Win:
+        return QStringLiteral("Win");
+    }
+    return {};
+}
+
+std::optional<Profile> parseProfile(const QString &name)
+{
+    const QString n = name.trimmed().toLower();
+    if (n == QLatin1String("android"))
+        return Profile::Android;
+    if (n == QLatin1String("ios"))
+        return Profile::Ios;
+    if (n == QLatin1String("win"))
+        return Profile::Win;
+    return std::nullopt;
+}
+
+Profile hostProfile()
+{
+#ifdef Q_OS_WIN
+    return Profile::Win;
+#else
+    return Profile::Android;
+#endif
+}
+
+/// The graphics view: stretches the scene to its size and turns mouse input into touches.
+class Stage::View : public QGraphicsView {
+public:
+    View(Stage *stage, QGraphicsScene *scene, QWidget *parent)
+        : QGraphicsView(scene, parent), m_stage(stage)
+    {
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFrameShape(QFrame::NoFrame);
+        setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                       QPainter::SmoothPixmapTransform);
+        setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+        setInteractive(false);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setSceneRect(0, 0, 320, 480);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_stage->touchBegan(mapToScene(e->position().toPoint()));
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (m_stage->isTouching())
+            m_stage->touchMoved(mapToScene(e->position().toPoint()));
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && m_stage->isTouching())
+            m_stage->touchEnded(mapToScene(e->position().toPoint()));
+    }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QGraphicsView::resizeEvent(e);
+        m_stage->layoutView();
+    }
+
+private:
+    Stage *m_stage;
+};
+
+/// The top-level window: the view fills it, overlays sit above the view.
+class StageWindow : public QWidget {
+public:
+    explicit StageWindow(std::function<void()> onResize) : m_onResize(std::move(onResize)) {}
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_onResize(); }
+
+private:
+    std::function<void()> m_onResize;
+};
+
+Stage::Stage(Clock &clock, StageOptions options, QObject *parent)
+    : QObject(parent), m_clock(clock), m_options(std::move(options))
+{
+    m_window = std::make_unique<StageWindow>([this] { layoutView(); });
+    m_window->setWindowTitle(m_options.title);
+    m_window->resize(m_options.windowSize);
+    m_scene = new QGraphicsScene(0, 0, 320, 480, this);
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    m_view = new View(this, m_scene, m_window.get());
+    m_root = Group::createRoot(this);
+    m_scene->addItem(m_root->graphicsItem());
+    setBackgroundColor(m_background);
+    layoutView();
+    if (m_options.showWindow)
+        m_window->show();
+}
+
+Stage::~Stage()
+{
+    delete m_root;
+    m_root = nullptr;
+    m_window.reset();
+}
+
+Metrics Stage::metrics() const
+{
+    Metrics m;
+    const QSize s = m_view ? m_view->viewport()->size() : m_options.windowSize;
+    const double sx = s.width() / 320.0, sy = s.height() / 480.0;
+    m.aspectFactor = sx > 0 ? sy / sx : 1;
+    m.safeAreaTop = m_options.safeAreaTop;
+    m.safeAreaHeight = 480 - m_options.safeAreaTop - m_options.safeAreaBottom;
+    m.statusBarHeight = m_options.statusBarHeight;
+    return m;
+}
+
+void Stage::setBackgroundColor(Color c)
+{
+    m_background = c;
+    m_scene->setBackgroundBrush(QColor::fromRgbF(float(c.r), float(c.g), float(c.b), 1));
+}
+
+void Stage::layoutView()
+{
+    if (!m_view)
+        return;
+    m_view->setGeometry(0, 0, m_window->width(), m_window->height());
+    const QSize s = m_view->viewport()->size();
+    QTransform t;
+    t.scale(s.width() / 320.0, s.height() / 480.0);
+    m_view->setTransform(t);
+    emit resized();
+}
+
+void Stage::setFocus(DisplayObject *o)
+{
+    m_focus = o;
+}
+
+QVector<DisplayObject *> Stage::objectsAt(QPointF p, bool tapListeners) const
+{
+    QVector<DisplayObject *> out;
+    std::function<bool(DisplayObject *)> collect = [&](DisplayObject *o) -> bool {
+        if (o->isRemoved())
+            return false;
+        if ((!o->isVisible() || o->alpha() <= 0) && !o->isHitTestable())
+            return false;
+        bool hit = false;
+        if (auto *g = qobject_cast<Group *>(o)) {
+            if (o != m_root && o->graphicsItem()->flags() & QGraphicsItem::ItemClipsChildrenToShape &&
+                !o->graphicsItem()->shape().contains(o->stageToLocal(p)))
+                return false;
+            const QVector<DisplayObject *> kids = g->children();
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+                hit = collect(*it) || hit;
+        } else {
+            hit = o->hitTest(p);
+        }
+        if (hit && (tapListeners ? o->hasTapListener() : o->hasTouchListener()))
+            out.push_back(o);
+        return hit;
+    };
+    collect(m_root);
+    return out;
+}
+
+void Stage::touchBegan(QPointF p)
+{
+    m_touching = true;
+    m_focus = nullptr;
+    m_start = p;
+    m_startTime = m_clock.now();
+    dispatch(TouchPhase::Began, p);
+}
+
+void Stage::touchMoved(QPointF p)
+{
+    if (!m_touching)
+        return;
+    dispatch(TouchPhase::Moved, p);
+}
+
+void Stage::touchEnded(QPointF p)
+{
+    if (!m_touching)
+        return;
+    m_touching = false;
+    dispatch(TouchPhase::Ended, p);
+    m_focus = nullptr;
+    if (std::hypot(p.x() - m_start.x(), p.y() - m_start.y()) > kTapSlop)
+        return;
+    const double now = m_clock.now();
+    const bool again = now - m_lastTapTime <= kDoubleTapMs &&
+                       std::hypot(p.x() - m_lastTapPoint.x(), p.y() - m_lastTapPoint.y()) <= kTapSlop;
+    m_tapCount = again ? m_tapCount + 1 : 1;
+    m_lastTapTime = now;
+    m_lastTapPoint = p;
+    const QVector<DisplayObject *> targets = objectsAt(p, true);
+    QVector<QPointer<DisplayObject>> guarded(targets.begin(), targets.end());
+    for (const auto &o : guarded) {
+        if (!o || o->isRemoved())
+            continue;
+        TapEvent e{p.x(), p.y(), m_tapCount, o};
+        if (o->dispatchTap(e))
+            break;
+    }
+}
+
+void Stage::dispatch(TouchPhase phase, QPointF p)
+{
+    TouchEvent e;
+    e.phase = phase;
+    e.x = p.x();
+    e.y = p.y();
+    e.xStart = m_start.x();
+    e.yStart = m_start.y();
+    e.time = m_clock.now();
+    if (m_focus) {
+        e.target = m_focus;
+        m_focus->dispatchTouch(e);
+        return;
+    }
+    const QVector<DisplayObject *> targets = objectsAt(p);
+    QVector<QPointer<DisplayObject>> guarded(targets.begin(), targets.end());
+    for (const auto &o : guarded) {
+        if (!o || o->isRemoved())
+            continue;
+        e.target = o;
+        if (o->dispatchTouch(e))
+            break;
+        if (m_focus)  // a listener took the focus without claiming the event
+            break;
+    }
+}
+
+QWidget *Stage::window() const
+{
+    return m_window.get();
+}
+
+QWidget *Stage::overlayHost() const
+{
+    return m_window.get();
+}
+
+QRectF Stage::contentToHost(const QRectF &r) const
+{
+    const QSize s = m_view->viewport()->size();
+    const double sx = s.width() / 320.0, sy = s.height() / 480.0;
+    return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
+}
+
+QPointF Stage::hostToContent(QPointF p) const
+{
+    const QSize s = m_view->viewport()->size();
+    return QPointF(p.x() * 320.0 / s.width(), p.y() * 480.0 / s.height());
+}
+
+QImage Stage::grab() const
+{
+    return m_window->grab().toImage();
+}
+
+void Stage::forget(DisplayObject *o)
+{
+    if (m_focus == o)
+        m_focus = nullptr;
+}
+
+}  // namespace platform

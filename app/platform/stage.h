@@ -1,0 +1,121 @@
+#pragma once
+
+#include "platform/display.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+class QGraphicsScene;
+
+namespace platform {
+
+class Clock;
+
+/// The device the app presents itself as. `Win` is the desktop proofreading build.
+enum class Profile { Android, Ios, Win };
+
+/// The platform name a profile reports: "Android", "iOS" or "Win".
+QString platformName(Profile p);
+/// Parses "android", "ios" or "win" (any case); nothing for anything else.
+std::optional<Profile> parseProfile(const QString &name);
+/// The host's profile: win on Windows, android elsewhere (whose back key is Escape here).
+Profile hostProfile();
+
+/// Screen metrics in content units.
+struct Metrics {
+    double contentWidth = 320, contentHeight = 480;
+    double aspectFactor = 1;   ///< vertical scale / horizontal scale
+    double safeAreaTop = 0;    ///< top edge of the safe area
+    double safeAreaHeight = 480;
+    double statusBarHeight = 0;
+};
+
+struct StageOptions {
+    QSize windowSize{640, 960};
+    Profile profile = Profile::Android;
+    double safeAreaTop = 0, safeAreaBottom = 0, statusBarHeight = 0;
+    bool showWindow = true;
+    QString title = QStringLiteral("Vastelo");
+};
+
+/// The logical 320 x 480 screen: a QGraphicsScene shown stretched in a window, the root display
+/// group, and the touch dispatcher. Owns the window, the scene and every display object (through
+/// the root group). The clock is not owned and must outlive the stage.
+///
+/// Touches: a press, moves and the release arrive as began, moved and ended. Each goes to the
+/// objects under the finger, front to back, until a listener returns true; an object that took
+/// the focus (`setFocus`) receives every later phase of the touch alone. A release close to the
+/// press is also a tap.
+class Stage : public QObject {
+    Q_OBJECT
+public:
+    Stage(Clock &clock, StageOptions options, QObject *parent = nullptr);
+    ~Stage() override;
+
+    Clock &clock() const { return m_clock; }
+    Group *root() const { return m_root; }
+    Profile profile() const { return m_options.profile; }
+    QString platformName() const { return platform::platformName(m_options.profile); }
+    Metrics metrics() const;
+
+    void setBackgroundColor(Color c);
+    Color backgroundColor() const { return m_background; }
+
+    /// The object that receives every phase of the current touch; null releases it.
+    void setFocus(DisplayObject *o);
+    DisplayObject *focus() const { return m_focus; }
+    /// Sends a touch step at a point in content units, as the mouse does.
+    void touchBegan(QPointF p);
+    void touchMoved(QPointF p);
+    void touchEnded(QPointF p);
+    bool isTouching() const { return m_touching; }
+    /// The listener objects under a point, front to back.
+    QVector<DisplayObject *> objectsAt(QPointF p, bool tapListeners = false) const;
+
+    /// The top-level window and the widget that native overlays are children of.
+    QWidget *window() const;
+    QWidget *overlayHost() const;
+    /// Maps a rectangle in content units to pixels of the overlay host.
+    QRectF contentToHost(const QRectF &r) const;
+    QPointF hostToContent(QPointF p) const;
+    /// Renders the window (scene and overlays) as it is shown now.
+    QImage grab() const;
+
+    /// Called by display objects that go away, so the dispatcher drops them.
+    void forget(DisplayObject *o);
+
+signals:
+    /// The window was resized; metrics() changed.
+    void resized();
+
+private:
+    class View;
+    friend class View;
+    void dispatch(TouchPhase phase, QPointF p);
+    void layoutView();
+
+    Clock &m_clock;
+    StageOptions m_options;
+    Color m_background{1, 1, 1, 1};
+    std::unique_ptr<QWidget> m_window;
+    QGraphicsScene *m_scene = nullptr;
+    View *m_view = nullptr;
+    Group *m_root = nullptr;
+    QPointer<DisplayObject> m_focus;
+    bool m_touching = false;
+    QPointF m_start;
+    double m_startTime = 0;
+    double m_lastTapTime = -1e9;
+    QPointF m_lastTapPoint;
+    int m_tapCount = 0;
+};
+
+}  // namespace platform
