@@ -124,6 +124,8 @@ void Clock::advance(double ms)
     if (m_mode != Mode::Virtual || ms < 0)
         return;
     step(m_now + ms);
+    // Objects removed during these steps are freed here, where no listener is running.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 int Clock::randomInt(int lo, int hi)
