@@ -1,0 +1,56 @@
+// The bank check: reads a category table, a set of question banks and the question pictures,
+// and reports every fault with the file and the question (or table row) it is in, together
+// with counts of books, chapters, questions and record forms.
+//
+// It runs over the embedded resources (":/banks", ":/dataImage") and over small fixture
+// folders, so that each kind of fault can be shown to be caught.
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace bankcheck {
+
+// Everything the check reads, by file name.
+struct Input {
+    QString tableName = QStringLiteral("level0ccc.json");
+    QByteArray table;                  // the merged category table
+    QMap<QString, QByteArray> banks;   // bank file name ("common1.json") -> JSON text
+    QMap<QString, QString> pictures;   // picture file name under dataImage/ -> readable path
+    bool hasSameImage = false;
+    QByteArray sameImage;              // dataImage/sameImage.json
+};
+
+struct Options {
+    int minPerChapter = 10;        // questions a chapter must offer in the chapter list
+    int minPerCommonChapter = 20;  // the same for the six common-subject chapters
+    // The whole build: every trade book of the bank table, the common-subject book with its
+    // six chapters, all 28 entrance papers, the logo and the 12 shared-picture entries.
+    bool complete = true;
+};
+
+struct Report {
+    QStringList errors;
+    QMap<QString, int> counts;  // "books 丙級檢定題庫", "questions 共同科目", "form multi-answer", ...
+    QString summary() const;    // the counts, one per line, in a stable order
+};
+
+// Reads a bank folder (every *.json; "level0ccc.json" is the table) and a picture folder
+// (every file; "sameImage.json" is the shared-picture table). Files of later folders replace
+// files of the same name from earlier ones, so a fixture can overlay a base set.
+Input readFolders(const QStringList &bankDirs, const QStringList &pictureDirs);
+
+Report check(const Input &input, const Options &options = {});
+
+// The books of the bank table: category, book title, chapter-code prefix (bank file name).
+struct TradeBook {
+    const char *category;
+    const char *book;
+    const char *prefix;
+};
+extern const TradeBook kTradeBooks[20];
+QStringList entranceKeys();  // the 28 fixed keys of the entrance papers
+
+}  // namespace bankcheck
