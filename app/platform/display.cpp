@@ -272,17 +272,7 @@ void ShapeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
             QImage src = loadPicture(img->m_path);
             if (src.isNull())
                 return;
-            if (img->m_greyscale) {
-                QImage g = src.convertToFormat(QImage::Format_ARGB32);
-                for (int y = 0; y < g.height(); ++y) {
-                    auto *row = reinterpret_cast<QRgb *>(g.scanLine(y));
-                    for (int x = 0; x < g.width(); ++x) {
-                        const int v = qGray(row[x]);
-                        row[x] = qRgba(v, v, v, qAlpha(row[x]));
-                    }
-                }
-                src = g.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            }
+            // Tint first, then greyscale: a greyscale picture is grey whatever its tint.
             if (img->m_tint) {
                 QImage t = src.convertToFormat(QImage::Format_ARGB32);
                 const Color c = *img->m_tint;
@@ -295,6 +285,17 @@ void ShapeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
                     }
                 }
                 src = t.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            }
+            if (img->m_greyscale) {
+                QImage g = src.convertToFormat(QImage::Format_ARGB32);
+                for (int y = 0; y < g.height(); ++y) {
+                    auto *row = reinterpret_cast<QRgb *>(g.scanLine(y));
+                    for (int x = 0; x < g.width(); ++x) {
+                        const int v = qGray(row[x]);
+                        row[x] = qRgba(v, v, v, qAlpha(row[x]));
+                    }
+                }
+                src = g.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             }
             m_tinted = src;
         }

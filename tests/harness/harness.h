@@ -1,0 +1,80 @@
+#pragma once
+
+#include "shell/app.h"
+
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace vastelo::test {
+
+/// Boots the real app headless for a test: offscreen window, a fresh temporary documents
+/// directory, the virtual clock, a chosen profile. Drives it the way a user would (touches,
+/// the back key, typing) and lets the test look at what is on the stage.
+///
+/// Touch helpers take content coordinates (the 320 x 480 screen) and move the virtual clock
+/// a little between steps, as a finger would.
+class Harness {
+public:
+    struct Options {
+        platform::Profile profile = platform::Profile::Android;
+        /// Wall clock at start, Unix seconds (a fixed default keeps runs repeatable).
+        qint64 wallTime = 1797000000;
+        /// Files to place in the documents directory before start: name -> content.
+        std::vector<std::pair<QString, QByteArray>> files;
+        /// Start the app (register scenes, open the first one). Off for demonstration scenes.
+        bool start = true;
+    };
+    /// Options for a test that builds its own objects on an empty stage.
+    static Options emptyStage()
+    {
+        Options o;
+        o.start = false;
+        return o;
+    }
+
+    Harness();
+    explicit Harness(Options options);
+    ~Harness();
+
+    App &app() { return *m_app; }
+    platform::Stage &stage() { return m_app->stage(); }
+    platform::Composer &composer() { return m_app->composer(); }
+    platform::Clock &clock() { return m_app->clock(); }
+    QString documentsDir() const { return m_docs.path(); }
+    QString documentPath(const QString &name) const { return m_docs.filePath(name); }
+
+    void advance(double ms) { clock().advance(ms); }
+    QString currentScene() { return composer().currentName(); }
+
+    /// The front-most visible object whose text or object name equals `key`; null if none.
+    platform::DisplayObject *find(const QString &key);
+    /// Every visible object whose text or object name equals `key`, front-most first.
+    QVector<platform::DisplayObject *> findAll(const QString &key);
+    /// Every visible object's text, front to back (for failure messages).
+    QStringList visibleTexts();
+
+    /// Presses and releases the centre of the object found by `key`. False when not found.
+    bool tap(const QString &key);
+    void tapAt(QPointF p);
+    void press(QPointF p);
+    void moveTo(QPointF p);
+    void release(QPointF p);
+    /// Drags from `from` to `to` in `steps` moves over `ms` milliseconds, then releases.
+    void drag(QPointF from, QPointF to, int steps = 10, double ms = 200);
+
+    /// Saves the window as VASTELO_SCREENSHOT_DIR/<name>.png and returns the path.
+    QString screenshot(const QString &name);
+
+private:
+    void boot();
+    Options m_options;
+    QTemporaryDir m_docs;
+    std::unique_ptr<App> m_app;
+};
+
+}  // namespace vastelo::test
