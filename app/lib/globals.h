@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/display.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vastelo {
+
+/// One row of the category table: a chapter of a book of a category.
+struct CategoryRecord {
+    QString A;         ///< chapter title
+    QString B;         ///< category title
+    QString C;         ///< book title (filled down from the row above when empty)
+    QString P;         ///< chapter code
+    QString Title;     ///< copy of A, shown by the chapter list
+    QString subtitle;  ///< optional second line of a book card
+
+    static CategoryRecord fromJson(const QJsonObject &o);
+    QJsonObject toJson() const;
+};
+
+/// The values that screens hand to each other, under the names the screens use. One instance
+/// is owned by the app and passed to every scene and module; "nothing" is an empty optional or
+/// a null handle. Nothing else is global.
+struct Globals {
+    // The profile (set by mainInfo).
+    bool categoryMenuMode = false;
+    QStringList input_titleText;
+    QString input_appTitle;
+    std::vector<CategoryRecord> input_level0ccc;
+    platform::Color input_startColor{89 / 255.0, 157 / 255.0, 222 / 255.0, 1};
+    QString input_iOSAppId;
+    QString input_androidAppPackageName;
+    QString input_forms;
+    QString input_quizReport;
+    QString statisticsLastWord;
+    bool noAdd_N = false;
+    QString dataVersion;
+
+    // Layout and theme (set at start-up).
+    double topBgY0 = 0;
+    double topBgY = 33;
+    double bottomHeight = 0;
+    std::optional<double> mainBgColor;  ///< 1 light, 0.05 dark; nothing before start-up
+    double rgb1 = 89 / 255.0, rgb2 = 157 / 255.0, rgb3 = 222 / 255.0;
+    double ipadScale = 1;
+    QString sumUsedTime;
+    bool isNetWorkConnection = false;
+    std::optional<QJsonObject> LLLLL;
+
+    // Navigation.
+    std::optional<QString> previousPage;
+    QString select0, select1;
+    int select11 = 0;
+
+    // Overlays open above the current scene; null when closed.
+    QPointer<platform::Group> formGroup, webGroup, notebookGroup;
+    QPointer<QObject> webView;
+
+    bool darkMode() const { return mainBgColor.value_or(1) <= 0.5; }
+};
+
+}  // namespace vastelo
