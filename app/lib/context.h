@@ -13,9 +13,9 @@ class Network;
 class Stage;
 }  // namespace platform
 
-namespace vastelo {
-
 class Store;
+
+namespace vastelo {
 
 /// Settings that the makers set for a build (a settings file and the command line may change
 /// them); the defaults work with a local content server.
