@@ -58,6 +58,8 @@ struct Globals {
     std::optional<QString> previousPage;
     QString select0, select1;
     int select11 = 0;
+    int select222 = 0;  ///< the chosen chapter row, for the desktop resume record
+    int nowNum222 = 0;  ///< the current question, for the desktop resume record
 
     // Overlays open above the current scene; null when closed.
     QPointer<platform::Group> formGroup, webGroup, notebookGroup;
