@@ -60,6 +60,10 @@ const QSet<QString> kRecordFields = {"Q", "A", "B", "C", "D", "E", "F", "R", "Z"
 const QSet<QString> kRowFields = {"A", "B", "C", "P", "subtitle", "版本"};
 const QStringList kPictureSuffixes = {".png", ".PNG", ".jpg"};
 
+// The written forms that the quiz turns into superscripts ("^2" -> "²") and subscripts ("&2" -> "₂").
+const QRegularExpression kRaised(QStringLiteral("\\^[0-9+\\-.＋−－]"));
+const QRegularExpression kLowered(QStringLiteral("&[0-9+\\-＋−－]"));
+
 bool isCommon1Code(const QString &code) { return code.startsWith(QLatin1String("90010_")); }
 
 enum class Family { Common, Trade, Entrance };
@@ -548,6 +552,12 @@ private:
                 fail(where + QStringLiteral(": every option is right (R \"%1\")").arg(answer));
         }
 
+        // "^" and "&" become raised and lowered characters in the passage, the question and
+        // the options only; an explanation or a written answer would show them as typed.
+        for (const char *f : {"Link", "RR"})
+            if (r.value(f).toString().contains(kRaised) || r.value(f).toString().contains(kLowered))
+                fail(where + QStringLiteral(": %1 uses ^ or & notation, which is shown there as typed").arg(QLatin1String(f)));
+
         // Explanation: option letters in parentheses must name options of the record.
         const QString link = r.value("Link").toString();
         if (link.contains(QLatin1String("http")))
@@ -760,9 +770,7 @@ private:
         c["table rows"] = static_cast<int>(rows.size());
         c["chapter codes"] = static_cast<int>(tableCodes.size());
 
-        static const QRegularExpression sup(QStringLiteral("\\^[0-9+\\-.＋−－]"));
-        static const QRegularExpression sub(QStringLiteral("&[0-9+\\-＋−－]"));
-        const QStringList textFields = {"Q", "QQ", "A", "B", "C", "D", "E", "F", "RR", "Link"};
+        const QStringList textFields = {"Q", "QQ", "A", "B", "C", "D", "E", "F"};
         const Question *previous = nullptr;
         bool inGroup = false;
         for (const Question &q : questions) {
@@ -796,8 +804,8 @@ private:
             bool hasSup = false, hasSub = false;
             for (const QString &f : textFields) {
                 const QString value = r.value(f).toString();
-                hasSup = hasSup || value.contains(sup);
-                hasSub = hasSub || value.contains(sub);
+                hasSup = hasSup || value.contains(kRaised);
+                hasSub = hasSub || value.contains(kLowered);
             }
             c["form ^ superscript"] += hasSup ? 1 : 0;
             c["form & subscript"] += hasSub ? 1 : 0;

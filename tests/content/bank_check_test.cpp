@@ -159,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"bad_n", 1, {"common2.json: question 90006-2", "N must be the chapter code 90006"}},
         Fault{"empty_c_new_book", 1, {"level0ccc.json: row 7 (P \"catering4y1_105\"", "empty C"}},
         Fault{"common_bank_chapter", 1, {"common2.json: question 90010_1_3", "not a chapter of this common bank"}},
+        Fault{"notation_in_explanation", 1, {"common2.json: question 90006_2", "Link uses ^ or & notation"}},
         Fault{"link_bad_option", 1, {"common1.json: question 90010_1_1", "names option (E)"}},
         Fault{"orphan_picture", 1, {"dataImage/90006_9.png", "belongs to no question"}},
         Fault{"explanation_lower_case", 1, {"dataImage/90010_1_1_DDD.png", "_DDD.PNG"}},
