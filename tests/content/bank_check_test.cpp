@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 
 namespace {
 
@@ -35,7 +36,7 @@ QString joined(const Report &report) { return report.errors.join(QStringLiteral(
 
 // The whole build: every bank, the merged category table and the pictures. It passes only
 // once every trade, level B and entrance bank is in.
-TEST(EmbeddedBanks, WholeBuildPassesTheBankCheck)
+TEST(BankCheck, WholeBuildPasses)
 {
     const Input input = bankcheck::readFolders({":/banks"}, {":/dataImage"});
     ASSERT_FALSE(input.table.isEmpty()) << "no :/banks/level0ccc.json";
@@ -46,7 +47,7 @@ TEST(EmbeddedBanks, WholeBuildPassesTheBankCheck)
 
 // The common-subject book on its own: its catalog fragment, the two common banks and the
 // pictures, with at least 20 shown questions in each of the six chapters.
-TEST(EmbeddedBanks, CommonSubjectBookPassesOnItsOwn)
+TEST(BankCheck, CommonSubjectBookPassesOnItsOwn)
 {
     Input input = bankcheck::readFolders({}, {":/dataImage"});
     QFile fragment(kSource + QStringLiteral("/resources/banks/catalog/10_c_common.json"));
@@ -119,9 +120,18 @@ struct Fault {
     QStringList expected; // texts that one message must all contain: file, question, problem
 };
 
-class FaultyFixture : public testing::TestWithParam<Fault> {};
+// Shown in the test list instead of the bytes of the parameter.
+void PrintTo(const Fault &fault, std::ostream *out)
+{
+    if (*fault.fixture)
+        *out << fault.fixture;
+    else
+        *out << "base set, " << fault.minimum << " questions per chapter required";
+}
 
-TEST_P(FaultyFixture, FailsNamingTheFileAndTheQuestion)
+class BankCheckFaults : public testing::TestWithParam<Fault> {};
+
+TEST_P(BankCheckFaults, FailNamingTheFileAndTheQuestion)
 {
     const Fault &fault = GetParam();
     const Report report = checkFixture(QString::fromUtf8(fault.fixture), fixtureOptions(fault.minimum));
@@ -140,7 +150,7 @@ TEST_P(FaultyFixture, FailsNamingTheFileAndTheQuestion)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    OneFaultEach, FaultyFixture,
+    OneFaultEach, BankCheckFaults,
     testing::Values(
         Fault{"broken_json", 1, {"common1.json", "not valid JSON at line 2"}},
         Fault{"record_not_object", 1, {"07700.json", "record 2 is not an object"}},
