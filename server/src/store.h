@@ -1,0 +1,59 @@
+#pragma once
+// The server's storage: share codes with the hashes of their owner tokens, the stored quizzes
+// and the served override map. Two engines stand behind this one interface, SQLite (one file,
+// the default) and PostgreSQL (shared by several server instances). Both behave the same.
+//
+// Every operation may be called from any thread at the same time. Failures of the database
+// are thrown as StoreError; nothing is half written when one is thrown.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace vastelo::server {
+
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class PutResult { Stored, UnknownCode, WrongToken };
+
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // Issues the next share code (greater than 1, never issued before by any instance that
+  // shares this database) and records the hash of its owner token.
+  virtual std::int64_t issueCode(const std::string &tokenHash) = 0;
+
+  // In one transaction: checks that `code` was issued with `tokenHash` and stores `body` as
+  // its quiz, replacing an earlier one. Nothing is written unless the result is Stored.
+  virtual PutResult putQuiz(std::int64_t code, const std::string &tokenHash,
+                            const std::string &body) = 0;
+
+  // The stored quiz of `code`, byte for byte as it was uploaded.
+  virtual std::optional<std::string> quiz(std::int64_t code) = 0;
+
+  // The served override map, or nothing when the makers have not set one.
+  virtual std::optional<std::string> corrections() = 0;
+  virtual void setCorrections(const std::string &body) = 0;
+
+  // Throws unless the database answers.
+  virtual void ping() = 0;
+};
+
+// Opens the store that `database` names: "sqlite:FILE", or a PostgreSQL connection URI
+// ("postgresql://..." or "postgres://..."); an empty text means the SQLite file
+// "vastelo.sqlite" in `dataDir`, which is created when missing. Creates the tables when they
+// are missing. `connections` bounds the connections held open at once.
+std::unique_ptr<Store> openStore(const std::string &database, const std::string &dataDir,
+                                 std::size_t connections);
+
+// A description of the engine for the log, without any secret of the connection string.
+std::string describeDatabase(const std::string &database, const std::string &dataDir);
+
+}  // namespace vastelo::server
