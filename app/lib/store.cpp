@@ -55,6 +55,56 @@ bool isDecimalText(const QByteArray &s)
     return i == n;
 }
 
+// The text of formatNumber(), in ASCII.
+std::string numberText(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    if (value == 0)
+        return "0";
+    // Whole numbers of up to 14 digits, the most common kind, are written as they are.
+    if (std::abs(value) < 1e14 && value == std::trunc(value)) {
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+        return std::string(buf, res.ptr);
+    }
+
+    // Scientific form with 14 significant digits: "-d.ddddddddddddde+xx".
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
+                                   kSignificantDigits - 1);
+    const std::string sci(buf, res.ptr);
+    const bool negative = sci[0] == '-';
+    const std::size_t mantissaStart = negative ? 1 : 0;
+    const std::size_t ePos = sci.find('e');
+    std::string digits;
+    for (std::size_t i = mantissaStart; i < ePos; ++i) {
+        if (sci[i] != '.')
+            digits += sci[i];
+    }
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    const int exponent = std::stoi(sci.substr(ePos + 1));
+    const int count = static_cast<int>(digits.size());
+
+    std::string text = negative ? "-" : "";
+    if (exponent >= count - 1) {
+        text += digits;
+        text.append(static_cast<std::size_t>(exponent - (count - 1)), '0');
+    } else if (exponent >= 0) {
+        text += digits.substr(0, exponent + 1);
+        text += '.';
+        text += digits.substr(exponent + 1);
+    } else {
+        text += "0.";
+        text.append(static_cast<std::size_t>(-exponent - 1), '0');
+        text += digits;
+    }
+    return text;
+}
+
 void appendJsonString(QByteArray &out, const QString &text)
 {
     static const char kHex[] = "0123456789abcdef";
@@ -107,7 +157,12 @@ void appendJson(QByteArray &out, const QJsonValue &value)
         return;
     case QJsonValue::Double: {
         const double d = value.toDouble();
-        out += std::isfinite(d) ? formatNumber(d).toLatin1() : QByteArray("null");
+        if (std::isfinite(d)) {
+            const std::string text = numberText(d);
+            out.append(text.data(), static_cast<qsizetype>(text.size()));
+        } else {
+            out += "null";
+        }
         return;
     }
     case QJsonValue::String:
@@ -168,44 +223,7 @@ Decoded decodeJson(const QByteArray &bytes, QJsonValue &value)
 
 QString formatNumber(double value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("nan");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
-    if (value == 0)
-        return QStringLiteral("0");
-
-    // Scientific form with 14 significant digits: "-d.ddddddddddddde+xx".
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
-                                   kSignificantDigits - 1);
-    const std::string sci(buf, res.ptr);
-    const bool negative = sci[0] == '-';
-    const std::size_t mantissaStart = negative ? 1 : 0;
-    const std::size_t ePos = sci.find('e');
-    std::string digits;
-    for (std::size_t i = mantissaStart; i < ePos; ++i) {
-        if (sci[i] != '.')
-            digits += sci[i];
-    }
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    const int exponent = std::stoi(sci.substr(ePos + 1));
-    const int count = static_cast<int>(digits.size());
-
-    std::string text = negative ? "-" : "";
-    if (exponent >= count - 1) {
-        text += digits;
-        text.append(static_cast<std::size_t>(exponent - (count - 1)), '0');
-    } else if (exponent >= 0) {
-        text += digits.substr(0, exponent + 1);
-        text += '.';
-        text += digits.substr(exponent + 1);
-    } else {
-        text += "0.";
-        text.append(static_cast<std::size_t>(-exponent - 1), '0');
-        text += digits;
-    }
+    const std::string text = numberText(value);
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
