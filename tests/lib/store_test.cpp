@@ -253,13 +253,18 @@ TEST_F(StoreTest, ReadsGoToTheFileEveryTime)
     EXPECT_EQ(store.loadJsonTable("t.json"), QJsonValue(QJsonObject{{"a", 2}}));
 }
 
-TEST_F(StoreTest, KeyWhoseFileIsADirectoryIsAbsorbed)
+TEST_F(StoreTest, NameOfADirectoryIsAbsorbed)
 {
     ASSERT_TRUE(QDir(docs).mkdir("openTimes"));
     store.writeKeyFile("openTimes", 5);
     EXPECT_TRUE(QFileInfo(path("openTimes")).isDir());
     EXPECT_EQ(store.readKeyFile("openTimes"), "0");
     EXPECT_EQ(entries(), QStringList{"openTimes"}); // no temporary file left behind
+
+    ASSERT_TRUE(QDir(docs).mkdir("select2.json"));
+    store.saveJsonTable(QJsonObject{{"a", 1}}, "select2.json");
+    EXPECT_EQ(store.loadJsonTable("select2.json"), std::nullopt);
+    EXPECT_TRUE(QFileInfo(path("select2.json")).isDir()); // not moved aside as corrupt
 }
 
 // --- JSON tables ---

@@ -464,4 +464,22 @@ TEST_F(NetworkTest, CallbacksDieWithTheirContextOrOnCancel)
     EXPECT_FALSE(QFile::exists(path("a.json")));
 }
 
+TEST_F(NetworkTest, DestroyingTheNetworkEndsItsRequestsSilently)
+{
+    putFile(path("q.json"), "{}");
+    Outcome out;
+    {
+        Network local(clock);
+        local.download({server.url("/hold"), {}, 8000}, path("q.json"), out.callback());
+        ASSERT_TRUE(waitFor([&] { return server.held() == 1; }));
+    }
+    server.release();
+    ASSERT_TRUE(waitFor([&] { return server.heldDone() == 1; }));
+    QCoreApplication::processEvents();
+    clock.advance(10000);
+    EXPECT_TRUE(out.responses.empty());
+    EXPECT_EQ(fileBytes(path("q.json")), "{}");
+    EXPECT_EQ(entries(), QStringList{"q.json"});
+}
+
 } // namespace
