@@ -92,6 +92,7 @@ void Composer::doGoto(const QString &name)
     }
     next->m_view->setVisible(true);
     next->m_view->toFront();
+    m_stage.raiseOverlayLayer();  // prompts that outlive scene changes stay on top
     next->willShow();
 
     if (old) {

@@ -143,6 +143,23 @@ Metrics Stage::metrics() const
     return m;
 }
 
+Group *Stage::overlayLayer()
+{
+    // Made lazily, so that a stage without prompts has only what its users put into the root.
+    if (!m_overlayLayer || m_overlayLayer->isRemoved()) {
+        m_overlayLayer = new Group(m_root);
+        m_overlayLayer->setObjectName(QStringLiteral("overlayLayer"));
+    }
+    m_overlayLayer->toFront();
+    return m_overlayLayer;
+}
+
+void Stage::raiseOverlayLayer()
+{
+    if (m_overlayLayer && !m_overlayLayer->isRemoved())
+        m_overlayLayer->toFront();
+}
+
 void Stage::setBackgroundColor(Color c)
 {
     m_background = c;

@@ -62,6 +62,12 @@ public:
 
     Clock &clock() const { return m_clock; }
     Group *root() const { return m_root; }
+    /// The group for what lies on top of everything (app-wide prompts and notices): a child of
+    /// the root that is kept in front of the scenes' view groups. Made on first use and brought
+    /// to the front on every call; the composer raises it again after each scene change.
+    Group *overlayLayer();
+    /// Brings the overlay layer, if there is one, in front of the root's other children.
+    void raiseOverlayLayer();
     Profile profile() const { return m_options.profile; }
     QString platformName() const { return platform::platformName(m_options.profile); }
     Metrics metrics() const;
@@ -109,6 +115,7 @@ private:
     QGraphicsScene *m_scene = nullptr;
     View *m_view = nullptr;
     Group *m_root = nullptr;
+    QPointer<Group> m_overlayLayer;
     QPointer<DisplayObject> m_focus;
     bool m_touching = false;
     QPointF m_start;
