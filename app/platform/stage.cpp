@@ -183,7 +183,7 @@ void Stage::setFocus(DisplayObject *o)
     m_focus = o;
 }
 
-QVector<DisplayObject *> Stage::objectsAt(QPointF p, bool tapListeners) const
+QVector<DisplayObject *> Stage::objectsAt(QPointF p, Listeners which) const
 {
     QVector<DisplayObject *> out;
     std::function<bool(DisplayObject *)> collect = [&](DisplayObject *o) -> bool {
@@ -202,7 +202,10 @@ QVector<DisplayObject *> Stage::objectsAt(QPointF p, bool tapListeners) const
         } else {
             hit = o->hitTest(p);
         }
-        if (hit && (tapListeners ? o->hasTapListener() : o->hasTouchListener()))
+        const bool listens = which == Listeners::Touch ? o->hasTouchListener()
+                             : which == Listeners::Tap ? o->hasTapListener()
+                                                       : o->hasTouchListener() || o->hasTapListener();
+        if (hit && listens)
             out.push_back(o);
         return hit;
     };
@@ -214,6 +217,7 @@ void Stage::touchBegan(QPointF p)
 {
     m_touching = true;
     m_focus = nullptr;
+    m_touchOwner = nullptr;
     m_start = p;
     m_startTime = m_clock.now();
     dispatch(TouchPhase::Began, p);
@@ -231,8 +235,15 @@ void Stage::touchEnded(QPointF p)
     if (!m_touching)
         return;
     m_touching = false;
+    // Taps go to what lay under the finger when it lifted, in front of the object that claimed
+    // the touch: an alert's button that closes the alert on release does not also tap what the
+    // alert covered.
+    const QVector<DisplayObject *> under = objectsAt(p, Listeners::Any);
+    QVector<QPointer<DisplayObject>> guarded(under.begin(), under.end());
+    const DisplayObject *owner = m_focus ? m_focus.data() : m_touchOwner.data();
     dispatch(TouchPhase::Ended, p);
     m_focus = nullptr;
+    m_touchOwner = nullptr;
     if (std::hypot(p.x() - m_start.x(), p.y() - m_start.y()) > kTapSlop)
         return;
     const double now = m_clock.now();
@@ -241,13 +252,14 @@ void Stage::touchEnded(QPointF p)
     m_tapCount = again ? m_tapCount + 1 : 1;
     m_lastTapTime = now;
     m_lastTapPoint = p;
-    const QVector<DisplayObject *> targets = objectsAt(p, true);
-    QVector<QPointer<DisplayObject>> guarded(targets.begin(), targets.end());
-    for (const auto &o : guarded) {
-        if (!o || o->isRemoved())
-            continue;
-        TapEvent e{p.x(), p.y(), m_tapCount, o};
-        if (o->dispatchTap(e))
+    for (int i = 0; i < under.size(); ++i) {
+        DisplayObject *o = guarded[i];
+        if (o && !o->isRemoved() && o->hasTapListener()) {
+            TapEvent e{p.x(), p.y(), m_tapCount, o};
+            if (o->dispatchTap(e))
+                break;
+        }
+        if (under[i] == owner)  // identity only: the owner may be gone by now
             break;
     }
 }
@@ -272,8 +284,11 @@ void Stage::dispatch(TouchPhase phase, QPointF p)
         if (!o || o->isRemoved())
             continue;
         e.target = o;
-        if (o->dispatchTouch(e))
+        if (o->dispatchTouch(e)) {
+            if (phase == TouchPhase::Began)
+                m_touchOwner = o;
             break;
+        }
         if (m_focus)  // a listener took the focus without claiming the event
             break;
     }

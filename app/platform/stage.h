@@ -83,8 +83,9 @@ public:
     void touchMoved(QPointF p);
     void touchEnded(QPointF p);
     bool isTouching() const { return m_touching; }
-    /// The listener objects under a point, front to back.
-    QVector<DisplayObject *> objectsAt(QPointF p, bool tapListeners = false) const;
+    enum class Listeners { Touch, Tap, Any };
+    /// The objects under a point that listen for `which`, front to back.
+    QVector<DisplayObject *> objectsAt(QPointF p, Listeners which = Listeners::Touch) const;
 
     /// The top-level window and the widget that native overlays are children of.
     QWidget *window() const;
@@ -117,6 +118,7 @@ private:
     Group *m_root = nullptr;
     QPointer<Group> m_overlayLayer;
     QPointer<DisplayObject> m_focus;
+    QPointer<DisplayObject> m_touchOwner;  // the object that claimed the current touch
     bool m_touching = false;
     QPointF m_start;
     double m_startTime = 0;

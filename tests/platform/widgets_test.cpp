@@ -88,6 +88,30 @@ TEST_F(WidgetsTest, TapEventsCountQuickRepeats)
     EXPECT_EQ(taps, (std::vector<int>{1, 2, 1}));
 }
 
+TEST_F(WidgetsTest, TapStopsAtTheObjectThatClaimedTheTouch)
+{
+    int below = 0, released = 0;
+    auto *under = new Rect(root(), 160, 240, 320, 480);
+    under->onTap([&](const TapEvent &) {
+        ++below;
+        return true;
+    });
+    ButtonOptions o;
+    o.look = ButtonOptions::Look::Rect;
+    o.label = QStringLiteral("關閉");
+    Button *b = nullptr;
+    o.onRelease = [&](const TouchEvent &) {
+        ++released;
+        b->removeSelf();  // like a dialog button that closes its dialog
+    };
+    b = new Button(root(), 160, 240, o);
+    h.tapAt({160, 240});
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(below, 0);
+    h.tapAt({160, 240});  // the button is gone: now the tap reaches what lies below
+    EXPECT_EQ(below, 1);
+}
+
 // A button inside a scroll view: a move beyond 10 units becomes a scroll, a shorter one
 // still releases the button.
 TEST_F(WidgetsTest, ButtonInScrollViewHandsOverBeyondTenUnits)

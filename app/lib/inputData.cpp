@@ -1,0 +1,227 @@
+#include "lib/inputData.h"
+
+#include "lib/store.h"
+#include "platform/clock.h"
+#include "platform/network.h"
+#include "platform/stage.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcInputData, "vastelo.inputData")
+
+namespace vastelo {
+namespace inputData {
+
+const QString kCustomCategory = QStringLiteral("自訂題庫");
+const QString kEntranceCategory = QStringLiteral("四技二專統測");
+
+namespace {
+const QString kLevelC = QStringLiteral("丙級檢定題庫");
+const QString kLevelB = QStringLiteral("乙級檢定題庫");
+const QString kHotelRooms = QStringLiteral("旅館客房服務");
+const QString kDeleted = QStringLiteral("本題刪題");
+const QString kCommon1 = QStringLiteral("common1");
+const QString kCommon2 = QStringLiteral("common2");
+
+QJsonArray loadArray(const QString &resource)
+{
+    QFile f(resource);
+    if (!f.open(QIODevice::ReadOnly)) {
+        qCWarning(lcInputData) << "missing bank" << resource;
+        return {};
+    }
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (!doc.isArray()) {
+        qCWarning(lcInputData) << "broken bank" << resource << err.errorString();
+        return {};
+    }
+    return doc.array();
+}
+}  // namespace
+
+const std::vector<TradeBank> &tradeBanks()
+{
+    static const std::vector<TradeBank> banks = {
+        {kLevelC, QStringLiteral("烘焙食品"), QStringLiteral("07700")},
+        {kLevelC, QStringLiteral("食品檢驗分析"), QStringLiteral("09200")},
+        {kLevelC, QStringLiteral("食物製備"), QStringLiteral("21800")},
+        {kLevelC, QStringLiteral("中式麵食加工"), QStringLiteral("09600")},
+        {kLevelC, QStringLiteral("中式米食加工"), QStringLiteral("09500")},
+        {kLevelC, QStringLiteral("水產食品加工"), QStringLiteral("13200")},
+        {kLevelC, QStringLiteral("肉製品加工"), QStringLiteral("09400")},
+        {kLevelC, QStringLiteral("中餐烹調-素食"), QStringLiteral("07601")},
+        {kLevelC, QStringLiteral("中餐烹調-葷食"), QStringLiteral("07602")},
+        {kLevelC, QStringLiteral("西餐烹調"), QStringLiteral("14000")},
+        {kLevelC, QStringLiteral("飲料調製"), QStringLiteral("20600")},
+        {kLevelC, QStringLiteral("餐飲服務"), QStringLiteral("21500")},
+        {kLevelC, kHotelRooms, QStringLiteral("21600")},
+        {kLevelB, QStringLiteral("烘焙食品"), QStringLiteral("07700b")},
+        {kLevelB, QStringLiteral("中餐烹調-素食"), QStringLiteral("07601b")},
+        {kLevelB, QStringLiteral("中餐烹調-葷食"), QStringLiteral("07602b")},
+        {kLevelB, QStringLiteral("中式麵食加工"), QStringLiteral("09600b")},
+        {kLevelB, QStringLiteral("食品檢驗分析"), QStringLiteral("09200b")},
+        {kLevelB, QStringLiteral("飲料調製"), QStringLiteral("20600b")},
+        {kLevelB, QStringLiteral("西餐烹調"), QStringLiteral("14000b")},
+    };
+    return banks;
+}
+
+const QStringList &entranceKeys()
+{
+    static const QStringList keys = [] {
+        QStringList k;
+        for (const char *paper : {"catering4y1_", "catering4y2_"})
+            for (int year = 105; year <= 112; ++year)
+                k << QString::fromLatin1(paper) + QString::number(year);
+        for (const char *paper : {"food4y1_", "food4y2_"})
+            for (int year = 107; year <= 112; ++year)
+                k << QString::fromLatin1(paper) + QString::number(year);
+        return k;
+    }();
+    return keys;
+}
+
+std::vector<Question> loadBank(const QString &name)
+{
+    const QJsonArray arr = loadArray(QStringLiteral(":/banks/%1.json").arg(name));
+    std::vector<Question> out;
+    out.reserve(size_t(arr.size()));
+    for (const QJsonValue &v : arr) {
+        if (v.isObject())
+            out.push_back(Question::fromJson(v.toObject()));
+    }
+    return out;
+}
+
+// mainInfo, in order: the menu mode and titles; the category table decoded; book titles filled
+// down; the two quiz settings reset; the start colour; Title copied from A; the settings.
+void mainInfo(Globals &g, Store &store, const AppSettings &settings)
+{
+    g.categoryMenuMode = true;
+    g.input_titleText = {kLevelC, kLevelB, kEntranceCategory};
+    g.input_appTitle = QStringLiteral("Vastelo題庫");
+
+    g.input_level0ccc.clear();
+    for (const QJsonValue &v : loadArray(QStringLiteral(":/banks/level0ccc.json"))) {
+        if (v.isObject())
+            g.input_level0ccc.push_back(CategoryRecord::fromJson(v.toObject()));
+    }
+    for (size_t i = 1; i < g.input_level0ccc.size(); ++i) {
+        if (g.input_level0ccc[i].C.isEmpty())
+            g.input_level0ccc[i].C = g.input_level0ccc[i - 1].C;
+    }
+
+    store.writeKeyFile(QStringLiteral("setting_selectRange"), 0);
+    store.writeKeyFile(QStringLiteral("setting_random_answer"), 0);
+
+    g.input_startColor = {89 / 255.0, 157 / 255.0, 222 / 255.0, 1};
+    for (CategoryRecord &r : g.input_level0ccc)
+        r.Title = r.A;
+
+    g.input_iOSAppId = settings.iosAppId;
+    g.input_androidAppPackageName = settings.androidPackage;
+    g.input_forms = settings.formsUrl;
+    g.input_quizReport = settings.quizReportUrl;
+    g.statisticsLastWord = QString();
+    g.noAdd_N = true;
+    g.dataVersion = QStringLiteral("1.5");
+}
+
+QuestionsByChapter examinationQuestions(const Globals &g)
+{
+    QuestionsByChapter map;
+    std::vector<Question> questions;
+    for (const TradeBank &b : tradeBanks()) {
+        if (b.category == g.select0 && b.book == g.select1) {
+            questions = loadBank(b.prefix);
+            break;
+        }
+    }
+    if (g.select1 != kHotelRooms) {
+        std::vector<Question> common1 = loadBank(kCommon1);
+        questions.insert(questions.end(), std::make_move_iterator(common1.begin()),
+                         std::make_move_iterator(common1.end()));
+    }
+    std::vector<Question> common2 = loadBank(kCommon2);
+    questions.insert(questions.end(), std::make_move_iterator(common2.begin()),
+                     std::make_move_iterator(common2.end()));
+
+    for (Question &q : questions) {
+        if (q.Q.contains(kDeleted))
+            continue;
+        map[q.Z].push_back(std::move(q));
+    }
+
+    for (const QString &key : entranceKeys())
+        map[key] = loadBank(key);
+
+    // Entrance-exam serials become key + "_" + serial, once per record of the family; the
+    // banks are decoded anew above, so a second call never sees a prefixed identifier.
+    for (const CategoryRecord &r : g.input_level0ccc) {
+        if (r.B != kEntranceCategory)
+            continue;
+        auto it = map.find(r.P);
+        if (it == map.end())
+            continue;
+        for (Question &q : it->second)
+            q.N = r.P + QLatin1Char('_') + q.N;
+    }
+    return map;
+}
+
+}  // namespace inputData
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+constexpr double kPhoneInterval = 259200;  // three days, in seconds
+constexpr double kDesktopInterval = 10;
+constexpr double kDownloadTimeoutMs = 30000;
+const QString kDownloadFile = QStringLiteral("downloadedQuestions.json");
+}  // namespace
+
+QuestionUpdate::QuestionUpdate(Context &ctx, QObject *parent) : QObject(parent), m_ctx(ctx) {}
+
+bool QuestionUpdate::isDue(qint64 now, std::optional<double> last, bool desktop)
+{
+    const double diff = std::abs(double(now) - last.value_or(0));
+    return diff > (desktop ? kDesktopInterval : kPhoneInterval);
+}
+
+bool QuestionUpdate::startIfDue()
+{
+    if (m_running)
+        return false;
+    const bool desktop = m_ctx.stage.profile() == platform::Profile::Win;
+    // Reading creates the key with "0" when it was never written.
+    m_ctx.store.readKeyFile(QStringLiteral("lastDownloadTime"));
+    const auto last = m_ctx.store.readKeyNumber(QStringLiteral("lastDownloadTime"));
+    if (!isDue(m_ctx.clock.unixTime(), last, desktop))
+        return false;
+    const QUrl url =
+        m_ctx.settings.contentServer.resolved(QUrl(QStringLiteral("apps/quiz/Vastelo/question.json")));
+    m_running = true;
+    const platform::HttpRequest request(url, {}, kDownloadTimeoutMs, this);
+    const QString file = m_ctx.store.documentsDir() + QLatin1Char('/') + kDownloadFile;
+    // The download replaces the file only with a complete reply of a success status, so an
+    // error page never takes the place of good corrections.
+    m_ctx.network.download(request, file, [this](const platform::HttpResponse &r) {
+        m_running = false;
+        const bool ok = r.isSuccess();
+        if (ok)
+            m_ctx.store.writeKeyFile(QStringLiteral("lastDownloadTime"),
+                                     double(m_ctx.clock.unixTime()));
+        else
+            qCInfo(lcInputData) << "question update not taken:" << r.status << r.errorText;
+        emit finished(ok);
+    });
+    return true;
+}
+
+}  // namespace vastelo

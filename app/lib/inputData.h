@@ -1,0 +1,69 @@
+#pragma once
+
+#include "lib/context.h"
+#include "lib/question.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+#include <vector>
+
+namespace vastelo {
+
+/// The chapters' question lists of the selected book: chapter code -> questions in bank order.
+using QuestionsByChapter = std::map<QString, std::vector<Question>>;
+
+namespace inputData {
+
+/// A trade bank of the build: which category and book it belongs to, and its chapter prefix
+/// (which is also its file name under "banks/").
+struct TradeBank {
+    QString category, book, prefix;
+};
+
+/// The trade banks in table order.
+const std::vector<TradeBank> &tradeBanks();
+/// The 28 entrance-exam papers' fixed keys (also their file names under "banks/").
+const QStringList &entranceKeys();
+extern const QString kCustomCategory;  ///< "自訂題庫"
+extern const QString kEntranceCategory;  ///< "四技二專統測"
+
+/// Sets the profile values in `g` and resets the two quiz settings (see the module's notes in
+/// inputData.cpp for the order).
+void mainInfo(Globals &g, Store &store, const AppSettings &settings);
+
+/// The questions of the book `g.select1` in category `g.select0`, decoded anew from the
+/// embedded banks on every call: its trade bank (if any), the common banks, and every
+/// entrance-exam paper under its key with identifiers prefixed by that key.
+QuestionsByChapter examinationQuestions(const Globals &g);
+
+/// Decodes one embedded bank ("banks/<name>.json"); empty when missing or broken.
+std::vector<Question> loadBank(const QString &name);
+
+}  // namespace inputData
+
+/// The question-update download: started once when the profile module is first used, at most
+/// every three days (every 10 s on the desktop build), from the content server's
+/// "apps/quiz/Vastelo/question.json" into "downloadedQuestions.json". `lastDownloadTime` is
+/// written only when a complete, successful reply has replaced the file.
+class QuestionUpdate : public QObject {
+    Q_OBJECT
+public:
+    QuestionUpdate(Context &ctx, QObject *parent = nullptr);
+    /// Starts the download when it is due; returns whether it started.
+    bool startIfDue();
+    bool isRunning() const { return m_running; }
+
+    /// Whether a download is due at `now` after the last one at `last` (seconds).
+    static bool isDue(qint64 now, std::optional<double> last, bool desktop);
+
+signals:
+    void finished(bool replaced);
+
+private:
+    Context &m_ctx;
+    bool m_running = false;
+};
+
+}  // namespace vastelo
