@@ -29,7 +29,6 @@ void refuse(Response &response, int status, const char *body, std::string reason
 }
 
 void sendJson(Response &response, std::string body) {
-  response.set_header("X-Content-Type-Options", "nosniff");
   response.set_header("Cache-Control", "no-cache");
   response.set_content(std::move(body), kJsonType);
 }
@@ -78,6 +77,9 @@ ContentServer::ContentServer(const Options &options, Store &store)
   const std::size_t threads = m_options.threads;
   m_http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   m_http.set_payload_max_length(kMaxUploadBytes);
+  // Every reply says what it is and must be taken as that: quizzes and corrections are JSON
+  // written by users and makers, never to be sniffed into something a browser would run.
+  m_http.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
   m_http.set_keep_alive_max_count(1000);
   m_http.set_tcp_nodelay(true);
   m_http.set_socket_options([this](int socket) {
@@ -151,7 +153,6 @@ void ContentServer::handleCount(const Request &request, Response &response) {
   const std::int64_t code = m_store.issueCode(sha256Hex(token));
   response.set_header(kOwnerTokenHeader, token);
   response.set_header("Cache-Control", "no-store");
-  response.set_header("X-Content-Type-Options", "nosniff");
   response.set_content(std::to_string(code), kTextType);
 }
 

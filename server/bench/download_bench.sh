@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Quiz downloads from vastelo-server beside nginx serving the same file from disk, both
+# measured with wrk on loopback. Prints requests per second of each and their ratio.
+#
+#   server/bench/download_bench.sh [BUILD_DIR]      (default: build)
+#
+# Environment: DURATION (seconds per run, default 10), CONNECTIONS (default 64), WRK_THREADS
+# (default 4), QUESTIONS (questions in the quiz, default 50). Needs wrk, nginx and curl
+# (scripts/setup.sh installs them). Not run by ctest.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build}
+server_bin="$build/server/vastelo-server"
+duration=${DURATION:-10}
+connections=${CONNECTIONS:-64}
+wrk_threads=${WRK_THREADS:-4}
+questions=${QUESTIONS:-50}
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+
+for tool in wrk curl "$nginx_bin" "$server_bin"; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool not found" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vastelo-bench-XXXXXX")
+server_pid=""
+nginx_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A quiz as the app writes it: complete questions of Chinese text.
+quiz="$work/quiz.json"
+{
+  printf '['
+  for ((i = 1; i <= questions; i++)); do
+    [ "$i" -gt 1 ] && printf ','
+    printf '{"N":"1700000000_%d","Q":"第%d題：下列關於食品衛生的敘述，何者正確？請選出最適當的答案。",' "$i" "$i"
+    printf '"A":"選項甲的說明文字","B":"選項乙的說明文字","C":"選項丙的說明文字","D":"選項丁的說明文字","R":"B"'
+    [ "$i" -eq 1 ] && printf ',"fileName":"效能測試"'
+    printf '}'
+  done
+  printf ']'
+} >"$quiz"
+
+# The content server on a free port, with a quiz uploaded the way the app does it.
+"$server_bin" --port 0 --data "$work/server-data" --threads "$connections" \
+  --count-limit 0 --upload-limit 0 >"$work/server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 100); do
+  grep -q 'listening on' "$work/server.log" && break
+  sleep 0.05
+done
+server_port=$(grep -o 'listening on http://127.0.0.1:[0-9]*' "$work/server.log" | grep -o '[0-9]*$')
+base="http://127.0.0.1:$server_port/apps/quiz"
+code=$(curl -sS -D "$work/headers" "$base/count.php")
+token=$(tr -d '\r' <"$work/headers" | sed -n 's/^[Xx]-[Oo]wner-[Tt]oken: //p')
+reply=$(curl -sS -H "X-Owner-Token: $token" \
+  -F "myfile=@$quiz;filename=$code.json;type=application/json" "$base/uploadQuiz.php")
+[ "$reply" != "Error" ] || { echo "bench: upload refused" >&2; cat "$work/server.log" >&2; exit 1; }
+
+# nginx serving the same bytes from disk under the same path.
+mkdir -p "$work/www/apps/quiz/uploadedQuiz" "$work/nginx/logs"
+curl -sS -o "$work/www/apps/quiz/uploadedQuiz/$code.json" "$base/uploadedQuiz/$code.json"
+cmp -s "$quiz" "$work/www/apps/quiz/uploadedQuiz/$code.json" || { echo "bench: download differs" >&2; exit 1; }
+chmod -R a+rX "$work"
+nginx_port=""
+for try in $(seq 200); do
+  candidate=$((20000 + RANDOM % 40000))
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then nginx_port=$candidate; break; fi
+done
+[ -n "$nginx_port" ] || { echo "bench: no free port for nginx" >&2; exit 1; }
+cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes auto;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/www;
+    default_type application/json;
+  }
+}
+CONF
+"$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+nginx_pid=$!
+for _ in $(seq 100); do
+  curl -fsS -o /dev/null "http://127.0.0.1:$nginx_port/apps/quiz/uploadedQuiz/$code.json" 2>/dev/null && break
+  sleep 0.05
+done
+
+measure() {
+  wrk -t "$wrk_threads" -c "$connections" -d "${duration}s" -H "Cache-Control: no-cache" "$1" |
+    tee "$work/wrk.out" >&2
+  awk '/^Requests\/sec:/ { print $2 }' "$work/wrk.out"
+}
+
+size=$(wc -c <"$quiz")
+echo "bench: quiz of $questions questions, $size bytes; wrk -t$wrk_threads -c$connections -d${duration}s" >&2
+echo "bench: vastelo-server" >&2
+server_rps=$(measure "$base/uploadedQuiz/$code.json")
+echo "bench: nginx" >&2
+nginx_rps=$(measure "http://127.0.0.1:$nginx_port/apps/quiz/uploadedQuiz/$code.json")
+
+awk -v s="$server_rps" -v n="$nginx_rps" 'BEGIN {
+  printf "vastelo-server %.0f requests/s, nginx %.0f requests/s, ratio server/nginx %.2f\n", s, n, s / n
+}'
