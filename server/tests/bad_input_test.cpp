@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace vastelo::server::testing {
 namespace {
@@ -162,6 +169,61 @@ TEST_P(BadInputTest, QuizzesAtTheLimitsAreStored) {
     ASSERT_TRUE(download) << name;
     EXPECT_EQ(download->body, quiz) << name;
   }
+}
+
+// Sends the first `sent` bytes of an upload request that announces `request`'s full length,
+// then hangs up, as a client that loses its connection halfway.
+void sendHalfAndHangUp(int port, const std::string &request, std::size_t sent) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(send(fd, request.data(), sent, MSG_NOSIGNAL), static_cast<ssize_t>(sent));
+  close(fd);
+}
+
+TEST_P(BadInputTest, AnUploadCutOffHalfwayStoresNothing) {
+  auto server = startServer();
+  ASSERT_TRUE(server->running());
+  auto client = server->client();
+  const IssuedCode issued = requestCode(*client);
+  const std::string stored = quizJson(10, 30, "完整的");
+  auto first = uploadQuiz(*client, issued.code + ".json", stored, issued.token);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->status, 200);
+  const std::string before = dumpDatabase(database());
+
+  const std::string boundary = "----vastelo-cut";
+  const std::string body = "--" + boundary +
+                           "\r\nContent-Disposition: form-data; name=\"myfile\"; filename=\"" +
+                           issued.code + ".json\"\r\nContent-Type: application/json\r\n\r\n" +
+                           quizJson(50, 200, "", "cut") + "\r\n--" + boundary + "--\r\n";
+  const std::string request = "POST /apps/quiz/uploadQuiz.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                              "Content-Type: multipart/form-data; boundary=" + boundary +
+                              "\r\nX-Owner-Token: " + issued.token + "\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+  for (const std::size_t cut : {request.size() / 2, request.size() - 3})
+    sendHalfAndHangUp(server->port(), request, cut);
+
+  // Wait (boundedly) until the server has refused both, then look at what it kept.
+  const auto refusals = [&] {
+    const std::string log = server->log();
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = log.find("refused POST", at)) != std::string::npos; ++at)
+      ++count;
+    return count;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (refusals() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(refusals(), 2u) << server->log();
+  EXPECT_EQ(dumpDatabase(database()), before);
+  auto download = downloadQuiz(*client, issued.code);
+  ASSERT_TRUE(download);
+  EXPECT_EQ(download->body, stored);
 }
 
 VASTELO_ON_BOTH_ENGINES(BadInputTest);
