@@ -116,11 +116,8 @@ TEST_P(BadInputTest, EveryBadUploadIsRefusedAndNothingChanges) {
   auto server = startServer({"--upload-limit", "0"});
   ASSERT_TRUE(server->running());
   auto client = server->client();
-  Codes codes{requestCode(*client), requestCode(*client)};
   const std::string stored = quizJson(10, 30, "原本的試題");
-  auto first = uploadQuiz(*client, codes.owned.code + ".json", stored, codes.owned.token);
-  ASSERT_TRUE(first);
-  ASSERT_EQ(first->status, 200);
+  Codes codes{shareQuiz(*client, stored), requestCode(*client)};
   const std::string before = dumpDatabase(database());
   ASSERT_NE(before.find("原本的試題"), std::string::npos);
 
@@ -189,11 +186,8 @@ TEST_P(BadInputTest, AnUploadCutOffHalfwayStoresNothing) {
   auto server = startServer();
   ASSERT_TRUE(server->running());
   auto client = server->client();
-  const IssuedCode issued = requestCode(*client);
   const std::string stored = quizJson(10, 30, "完整的");
-  auto first = uploadQuiz(*client, issued.code + ".json", stored, issued.token);
-  ASSERT_TRUE(first);
-  ASSERT_EQ(first->status, 200);
+  const IssuedCode issued = shareQuiz(*client, stored);
   const std::string before = dumpDatabase(database());
 
   const std::string boundary = "----vastelo-cut";

@@ -117,11 +117,8 @@ TEST_P(ProtocolTest, PathsLiveUnderTheBasePath) {
 TEST_P(ProtocolTest, QuizzesCodesAndTokensSurviveARestart) {
   auto server = startServer();
   auto client = server->client();
-  const IssuedCode issued = requestCode(*client);
   const std::string quiz = quizJson(20, 100, "重新啟動");
-  auto upload = uploadQuiz(*client, issued.code + ".json", quiz, issued.token);
-  ASSERT_TRUE(upload);
-  ASSERT_EQ(upload->status, 200);
+  const IssuedCode issued = shareQuiz(*client, quiz);
 
   EXPECT_EQ(server->terminate(), 0) << server->log();
   EXPECT_NE(server->log().find("stopping on SIGTERM"), std::string::npos) << server->log();
@@ -133,7 +130,7 @@ TEST_P(ProtocolTest, QuizzesCodesAndTokensSurviveARestart) {
   ASSERT_TRUE(download);
   EXPECT_EQ(download->body, quiz);
   // The owner's token still works, and the counter goes on from where it was.
-  upload = uploadQuiz(*client, issued.code + ".json", quizJson(11), issued.token);
+  auto upload = uploadQuiz(*client, issued.code + ".json", quizJson(11), issued.token);
   ASSERT_TRUE(upload);
   EXPECT_EQ(upload->status, 200);
   EXPECT_GT(std::stoll(requestCode(*client).code), std::stoll(issued.code));

@@ -67,6 +67,15 @@ httplib::Result uploadQuiz(httplib::Client &client, const std::string &fileName,
   return client.Post(basePath + "apps/quiz/uploadQuiz.php", headers, items);
 }
 
+IssuedCode shareQuiz(httplib::Client &client, const std::string &quiz) {
+  const IssuedCode issued = requestCode(client);
+  auto reply = uploadQuiz(client, issued.code + ".json", quiz, issued.token);
+  EXPECT_TRUE(reply && reply->status == 200 && reply->body == "OK")
+      << "upload under " << issued.code << ": "
+      << (reply ? reply->body : httplib::to_string(reply.error()));
+  return issued;
+}
+
 httplib::Result downloadQuiz(httplib::Client &client, const std::string &code,
                              const std::string &basePath) {
   return client.Get(basePath + "apps/quiz/uploadedQuiz/" + code + ".json",

@@ -39,6 +39,9 @@ httplib::Result uploadQuiz(httplib::Client &client, const std::string &fileName,
                            const std::string &field = "myfile",
                            const std::string &basePath = "/");
 
+// A new code with `quiz` uploaded under it; fails the test unless the upload was stored.
+IssuedCode shareQuiz(httplib::Client &client, const std::string &quiz);
+
 // GET the quiz of `code`.
 httplib::Result downloadQuiz(httplib::Client &client, const std::string &code,
                              const std::string &basePath = "/");
