@@ -22,7 +22,7 @@ for tool in wrk curl "$nginx_bin" "$server_bin"; do
   command -v "$tool" >/dev/null || { echo "bench: $tool not found" >&2; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vastelo-bench-XXXXXX")
+work=$(mktemp -d -t vastelo-bench-XXXXXX)
 server_pid=""
 nginx_pid=""
 cleanup() {

@@ -15,7 +15,7 @@ namespace vastelo::server::testing {
 
 class ServerProcess {
  public:
-  // Starts the server with `args` (for instance {"--db", spec}) plus a free port, and waits
+  // Starts the server with `args` (for instance {"--db", database}) plus a free port, and waits
   // until it listens. Fails the current test (and returns a stopped object) when it does not.
   explicit ServerProcess(std::vector<std::string> args);
   ServerProcess(const ServerProcess &) = delete;
