@@ -1,5 +1,6 @@
 // The app's entry point: reads the command line, creates the application and the app shell.
 
+#include "platform/native/webengine.h"
 #include "shell/app.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ void saveScreenshot(vastelo::App &app, const QString &file)
 int main(int argc, char **argv)
 {
     applyEarlyOptions(argc, argv);
+    platform::prepareWebEngine();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vastelo"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.15"));
@@ -80,7 +82,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "vastelo: the content server must be an http(s) address\n");
             return 2;
         }
-        options.contentServer = url;
+        options.settings.contentServer = url;
     }
 
     vastelo::App app(options);

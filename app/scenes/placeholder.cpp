@@ -1,27 +1,27 @@
 #include "scenes/placeholder.h"
 
+#include "lib/topBar.h"
 #include "platform/stage.h"
 
 namespace vastelo {
 
 using namespace platform;
 
-PlaceholderScene::PlaceholderScene(QString title, QString message)
-    : m_title(std::move(title)), m_message(std::move(message))
+PlaceholderScene::PlaceholderScene(Context &ctx, QString title)
+    : m_ctx(ctx), m_title(std::move(title))
 {
 }
 
 void PlaceholderScene::create()
 {
     Group *g = view();
+    const bool dark = m_ctx.g.darkMode();
     auto *bg = new Rect(g, 160, 240, 320, 480);
-    bg->setFillColor({1, 1, 1, 1});
-    auto *bar = new Rect(g, 160, 25, 320, 50);
-    bar->setFillColor({89 / 255.0, 157 / 255.0, 222 / 255.0, 1});
-    auto *title = new Text(g, m_title, 160, 25, TextOptions{Font::SansBold, 20, 0, TextAlign::Center});
-    title->setColor({1, 1, 1, 1});
-    auto *msg = new Text(g, m_message, 160, 240, TextOptions{Font::Sans, 16, 280, TextAlign::Center});
-    msg->setColor({0.2, 0.2, 0.2, 1});
+    bg->setFillColor(dark ? Color::rgb255(25, 28, 40) : Color{1, 1, 1, 1});
+    addTopBar(m_ctx.g, m_title, 160, g);
+    auto *msg = new Text(g, QStringLiteral("即將推出，敬請期待"), 160, 240,
+                         TextOptions{Font::Sans, 16, 280, TextAlign::Center});
+    msg->setColor(dark ? Color{0.85, 0.85, 0.85, 1} : Color{0.3, 0.3, 0.3, 1});
 }
 
 }  // namespace vastelo

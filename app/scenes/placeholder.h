@@ -1,19 +1,21 @@
 #pragma once
 
+#include "lib/context.h"
 #include "platform/composer.h"
 
 namespace vastelo {
 
-/// A scene that stands in for a screen not yet built: a top bar with a title and a line of
-/// text, so every route of the app leads somewhere visible.
+/// Stands in for a screen that is not built yet: the top bar with the screen's title and a
+/// line saying so, so that every route of the app leads somewhere visible.
 class PlaceholderScene : public platform::Scene {
     Q_OBJECT
 public:
-    PlaceholderScene(QString title, QString message);
+    PlaceholderScene(Context &ctx, QString title);
     void create() override;
 
 private:
-    QString m_title, m_message;
+    Context &m_ctx;
+    QString m_title;
 };
 
 }  // namespace vastelo

@@ -1,6 +1,10 @@
 #include "shell/app.h"
 
+#include "lib/store.h"
+#include "platform/native/native.h"
+#include "platform/network.h"
 #include "scenes/placeholder.h"
+#include "shell/shell.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -18,29 +22,58 @@ App::App(AppOptions options, QObject *parent) : QObject(parent), m_options(std::
     if (!QDir().mkpath(m_documentsDir))
         qCWarning(lcApp) << "cannot create the documents directory" << m_documentsDir;
     m_clock = std::make_unique<platform::Clock>(m_options.clockMode);
+    m_store = std::make_unique<Store>(m_documentsDir);
+    m_network = std::make_unique<platform::Network>(*m_clock);
     platform::StageOptions so;
     so.windowSize = m_options.windowSize;
     so.profile = m_options.profile;
     so.showWindow = m_options.showWindow;
     m_stage = std::make_unique<platform::Stage>(*m_clock, so);
+    m_native = std::make_unique<platform::Native>(
+        m_stage->overlayHost(), *m_clock,
+        [stage = m_stage.get()](const QRectF &r) { return stage->contentToHost(r); });
+    platform::StoreSettings stores;
+    stores.androidPage = m_options.settings.androidStorePage;
+    stores.iosPage = m_options.settings.iosStorePage;
+    stores.useIosStore = m_options.profile == platform::Profile::Ios;
+    m_native->setStoreSettings(stores);
     m_composer = std::make_unique<platform::Composer>(*m_stage);
+    m_context = std::make_unique<Context>(Context{m_globals, *m_store, *m_stage, *m_composer,
+                                                  *m_clock, *m_native, *m_network,
+                                                  m_options.settings});
+    m_shell = std::make_unique<Shell>(*m_context);
 }
 
 App::~App()
 {
-    // Scenes go before the stage that draws them, the stage before the clock.
+    // Scenes go before what they draw on and use; the clock last.
+    m_shell.reset();
     m_composer.reset();
+    m_native.reset();
     m_stage.reset();
+    m_network.reset();
+    m_store.reset();
     m_clock.reset();
+}
+
+void App::registerScenes()
+{
+    // Screens that are not built yet lead to a placeholder with their title.
+    const std::pair<const char *, const char *> placeholders[] = {
+        {"covermenu", "選擇類別"}, {"level0", "題庫"}, {"setting", "設定"},
+    };
+    for (const auto &[name, title] : placeholders) {
+        const QString t = QString::fromUtf8(title);
+        m_composer->registerScene(QString::fromLatin1(name), [this, t] {
+            return std::make_unique<PlaceholderScene>(*m_context, t);
+        });
+    }
 }
 
 void App::start()
 {
-    m_composer->registerScene(QStringLiteral("covermenu"), [] {
-        return std::make_unique<PlaceholderScene>(QStringLiteral("Vastelo題庫"),
-                                                  QStringLiteral("請選擇題庫類別"));
-    });
-    m_composer->gotoScene(QStringLiteral("covermenu"));
+    registerScenes();
+    m_shell->start();
 }
 
 }  // namespace vastelo

@@ -1,6 +1,8 @@
 #include "harness/harness.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <functional>
@@ -46,9 +48,16 @@ void Harness::boot()
     o.profile = m_options.profile;
     o.clockMode = Clock::Mode::Virtual;
     o.showWindow = true;
+    o.settings.contentServer = m_options.contentServer;
     m_app = std::make_unique<App>(o);
     m_app->clock().setWallTime(m_options.wallTime);
     m_app->clock().seed(1);
+    // The system browser, the stores and ending the process are outside a test: record only.
+    m_app->native().setBrowserHook([](const QUrl &) {});
+    m_app->native().setStoreHook([](const StoreRequest &) {});
+    m_app->native().setExitHook([] {});
+    if (m_options.beforeStart)
+        m_options.beforeStart(*m_app);
     if (m_options.start)
         m_app->start();
 }
@@ -133,6 +142,52 @@ void Harness::drag(QPointF from, QPointF to, int steps, double ms)
     }
     release(to);
     advance(kStepMs);
+}
+
+bool Harness::waitUntil(const std::function<bool()> &done, int maxMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > maxMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+bool Harness::pressBack()
+{
+    const bool consumed = native().pressBackKey();
+    advance(kStepMs);
+    return consumed;
+}
+
+bool Harness::type(const QString &text)
+{
+    const bool ok = native().typeText(text);
+    advance(kStepMs);
+    return ok;
+}
+
+bool Harness::pressAlertButton(const QString &label)
+{
+    const QList<AlertInfo> open = alerts();
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        const int index = int(it->buttons.indexOf(label));
+        if (index >= 0) {
+            const bool ok = native().pressAlertButton(it->id, index + 1);
+            advance(kStepMs);
+            return ok;
+        }
+    }
+    return false;
+}
+
+QByteArray Harness::readDocument(const QString &name) const
+{
+    QFile f(m_docs.filePath(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString Harness::screenshot(const QString &name)

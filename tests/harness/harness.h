@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/native/native.h"
 #include "shell/app.h"
 
 #include <QPointF>
@@ -28,6 +29,10 @@ public:
         std::vector<std::pair<QString, QByteArray>> files;
         /// Start the app (register scenes, open the first one). Off for demonstration scenes.
         bool start = true;
+        /// Runs after the app is made and before it starts (to set up test doubles).
+        std::function<void(App &)> beforeStart;
+        /// Content server base address (tests that start their own server set it).
+        QUrl contentServer{QStringLiteral("http://127.0.0.1:9/")};
     };
     /// Options for a test that builds its own objects on an empty stage.
     static Options emptyStage()
@@ -66,6 +71,24 @@ public:
     void release(QPointF p);
     /// Drags from `from` to `to` in `steps` moves over `ms` milliseconds, then releases.
     void drag(QPointF from, QPointF to, int steps = 10, double ms = 200);
+
+    /// Runs the event loop until `done` holds or `maxMs` of real time passed, for work that
+    /// happens outside the app (a reply from a server). Returns whether `done` held.
+    bool waitUntil(const std::function<bool()> &done, int maxMs = 10000);
+
+    /// Presses and releases the system back key; returns whether the app consumed it.
+    bool pressBack();
+    /// Types into the focused text field through the input method, as a user would.
+    bool type(const QString &text);
+    /// The open native alerts, bottom first.
+    QList<platform::AlertInfo> alerts() { return native().openAlerts(); }
+    /// Presses the button labelled `label` of the top-most native alert that has one.
+    bool pressAlertButton(const QString &label);
+    /// Every address that a web view loaded or was sent to.
+    QList<QUrl> webAddresses() { return native().webLog(); }
+    platform::Native &native() { return m_app->native(); }
+    /// Reads a file of the documents directory (empty when missing).
+    QByteArray readDocument(const QString &name) const;
 
     /// Saves the window as VASTELO_SCREENSHOT_DIR/<name>.png and returns the path.
     QString screenshot(const QString &name);
