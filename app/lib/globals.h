@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lib/question.h"
 #include "platform/display.h"
 
 #include <QJsonArray>
@@ -60,6 +61,21 @@ struct Globals {
     int select11 = 0;
     int select222 = 0;  ///< the chosen chapter row, for the desktop resume record
     int nowNum222 = 0;  ///< the current question, for the desktop resume record
+    QStringList bookList;  ///< the book titles of the chosen category, in card order
+    std::vector<CategoryRecord> ccc;  ///< the category rows of the chosen book
+
+    // The chosen chapter and the quiz formed from it (chapter list and quiz launch).
+    int select2 = 0;
+    std::vector<Question> quizArray;
+    int gameoverStarCount = 0, gameoverStarCountAll = 0;
+    bool continueQuizMode = false;
+
+    // The running quiz, read by the result screen.
+    int rightNum = 0, wrongNum = 0, addStar = 0;
+    std::vector<Question> wrongQuizArray;
+    double quizStartTime = 0;
+
+    // Further shared values of the screens are added below this line, one block per screen.
 
     // Overlays open above the current scene; null when closed.
     QPointer<platform::Group> formGroup, webGroup, notebookGroup;

@@ -58,16 +58,28 @@ App::~App()
 
 void App::registerScenes()
 {
-    // Screens that are not built yet lead to a placeholder with their title.
-    const std::pair<const char *, const char *> placeholders[] = {
-        {"covermenu", "選擇類別"}, {"level0", "題庫"}, {"setting", "設定"},
-    };
-    for (const auto &[name, title] : placeholders) {
+    // A screen that is not built yet leads to a placeholder with its title.
+    auto placeholder = [this](const char *title) {
         const QString t = QString::fromUtf8(title);
-        m_composer->registerScene(QString::fromLatin1(name), [this, t] {
-            return std::make_unique<PlaceholderScene>(*m_context, t);
-        });
-    }
+        return [this, t] { return std::make_unique<PlaceholderScene>(*m_context, t); };
+    };
+    auto reg = [this](const char *name, platform::Composer::Factory f) {
+        m_composer->registerScene(QString::fromLatin1(name), std::move(f));
+    };
+    // One line per screen.
+    reg("covermenu", placeholder("選擇類別"));
+    reg("level0", placeholder("題庫"));
+    reg("level1", placeholder("章節"));
+    reg("quiz", placeholder("測驗"));
+    reg("gameover", placeholder("測驗結果"));
+    reg("statistics", placeholder("統計"));
+    reg("addQuestion", placeholder("製作試題"));
+    reg("forms", placeholder("意見回饋"));
+    reg("setting", placeholder("設定"));
+    reg("UI_setting1", placeholder("外觀設定"));
+    reg("achievement", placeholder("成就"));
+    reg("cardGame", placeholder("翻牌遊戲"));
+    reg("moreApp", placeholder("更多應用"));
 }
 
 void App::start()
