@@ -46,6 +46,9 @@ Question Question::fromJson(const QJsonObject &o)
     q.Link = optionalText(o, "Link");
     q.subject = optionalText(o, kSubject);
     q.EN = optionalText(o, "EN");
+    q.Y = optionalText(o, "Y");
+    q.From = optionalText(o, "From");
+    q.fileName = optionalText(o, "fileName");
     if (o.value("SE").isDouble())
         q.SE = o.value("SE").toDouble();
     else if (o.value("SE").isString()) {
@@ -89,6 +92,9 @@ QJsonObject Question::toJson() const
     putOptional("Link", Link);
     putOptional(kSubject, subject);
     putOptional("EN", EN);
+    putOptional("Y", Y);
+    putOptional("From", From);
+    putOptional("fileName", fileName);
     if (SE) {
         if (!(o.value("SE").isString() && o.value("SE").toString().toDouble() == *SE))
             o.insert("SE", *SE);

@@ -20,6 +20,9 @@ struct Question {
     QString N;                    ///< question identifier as text
     std::optional<QString> QQ, RR, Link, subject /* 科目 */, EN;
     std::optional<double> SE;
+    // Fields the app adds at run time: the quiz of a custom chapter, the question whose
+    // explanation this one shares, the title carried by the first question of a user's quiz.
+    std::optional<QString> Y, From, fileName;
 
     /// Reads a record, checking each field's type; a number where text is expected is taken as
     /// its decimal text.

@@ -1,0 +1,362 @@
+#include "lib/launchQuiz.h"
+
+#include "lib/savePastExam.h"
+#include "lib/saveProgress.h"
+#include "lib/store.h"
+#include "platform/clock.h"
+
+#include <QHash>
+#include <QJsonValue>
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace vastelo {
+
+RandomInt clockRandom(platform::Clock &clock)
+{
+    return [&clock](int lo, int hi) { return clock.randomInt(lo, hi); };
+}
+
+namespace {
+
+const QString kNotebookFile = QStringLiteral("notebook.json");
+const QString kDetailFile = QStringLiteral("addDetailText.json");
+const QString kServerFile = QStringLiteral("downloadedQuestions.json");
+
+// Written forms and what the quiz shows, in the order they are replaced: the raised forms
+// after "^" first, then the lowered forms after "&".
+const std::pair<QString, QString> kScripts[] = {
+    {"^0", "⁰"},  {"^1", "¹"}, {"^2", "²"},  {"^3", "³"}, {"^4", "⁴"},  {"^5", "⁵"}, {"^6", "⁶"},
+    {"^7", "⁷"},  {"^8", "⁸"}, {"^9", "⁹"},  {"^+", "⁺"}, {"^＋", "⁺"}, {"^-", "⁻"}, {"^−", "⁻"},
+    {"^－", "⁻"}, {"^.", "·"}, {"&0", "₀"},  {"&1", "₁"}, {"&2", "₂"},  {"&3", "₃"}, {"&4", "₄"},
+    {"&5", "₅"},  {"&6", "₆"}, {"&7", "₇"},  {"&8", "₈"}, {"&9", "₉"},  {"&+", "₊"}, {"&＋", "₊"},
+    {"&-", "₋"},  {"&−", "₋"}, {"&－", "₋"},
+};
+
+// The banks' private-use numerals U+E129..U+E12D and what they stand for.
+const QString kNumerals[] = {"(一)", "(二)", "(三)", "(四)", "(五)"};
+constexpr char16_t kFirstNumeral = 0xE129;
+
+// Whether the text takes more than one byte in UTF-8.
+bool longerThanOneByte(const QString &s)
+{
+    return s.size() > 1 || (s.size() == 1 && s.front().unicode() >= 0x80);
+}
+
+// The texts by which two questions count as the same question.
+struct MatchKey {
+    QString Q, A, B, C, R;
+    bool operator==(const MatchKey &) const = default;
+};
+
+size_t qHash(const MatchKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.Q, k.A, k.B, k.C, k.R);
+}
+
+MatchKey matchKey(const Question &q)
+{
+    QString text = q.Q;
+    text.remove(u' ').remove(u'\n').remove(u'\u3000');
+    auto bare = [](QString s) { return s.remove(u' '); };
+    return {text, bare(q.A), bare(q.B), bare(q.C), q.R};
+}
+
+bool hasNote(const QJsonObject &notebook, const QString &N)
+{
+    return notebook.contains(N);
+}
+
+bool isHidden(const QJsonObject &notebook, const QString &N)
+{
+    return notebook.value(N).toString().contains(kHiddenMarker);
+}
+
+// The set cut into the blocks that are shuffled.
+std::vector<std::vector<int>> passageBlocks(const std::vector<Question> &book,
+                                            const std::vector<int> &set)
+{
+    std::vector<std::optional<QString>> passages;
+    passages.reserve(set.size());
+    for (int i : set)
+        passages.push_back(book[i].QQ);
+    const std::vector<std::size_t> starts = passageBlockStarts(passages);
+    std::vector<std::vector<int>> blocks;
+    for (std::size_t b = 0; b < starts.size(); ++b) {
+        const std::size_t end = b + 1 < starts.size() ? starts[b + 1] : set.size();
+        blocks.emplace_back(set.begin() + std::ptrdiff_t(starts[b]),
+                            set.begin() + std::ptrdiff_t(end));
+    }
+    return blocks;
+}
+
+// Gives each question of the set that has a text the explanation of the last other question
+// of the book with the same texts and answer that has one. The book is indexed once; each
+// question then looks only at its few look-alikes. Explanations given here count for the
+// questions after it, as they would when the book is searched question by question.
+void shareExplanations(std::vector<Question> &book, const std::vector<int> &set)
+{
+    std::vector<MatchKey> keys;
+    keys.reserve(book.size());
+    QHash<MatchKey, std::vector<int>> alike;
+    alike.reserve(qsizetype(book.size()));
+    for (int i = 0; i < int(book.size()); ++i) {
+        keys.push_back(matchKey(book[i]));
+        alike[keys.back()].push_back(i);
+    }
+    for (int s : set) {
+        Question &q = book[s];
+        if (q.Q.isEmpty())
+            continue;
+        const std::vector<int> &group = *alike.constFind(keys[s]);
+        for (auto it = group.rbegin(); it != group.rend(); ++it) {
+            const Question &other = book[*it];
+            if (other.N != q.N && other.Link && !other.Link->isEmpty()) {
+                q.Link = other.Link;
+                q.From = other.N;
+                break;
+            }
+        }
+    }
+}
+
+// The quiz size: `setting_quiz_number`, with 0 (never set) meaning the default.
+int quizNumber(Store &store)
+{
+    const std::optional<double> n = store.readKeyNumber(QStringLiteral("setting_quiz_number"));
+    if (!n || *n == 0)
+        return kDefaultQuizNumber;
+    return int(std::floor(*n));
+}
+
+template <class Pred> void keepIf(std::vector<int> &set, Pred keep)
+{
+    std::erase_if(set, [&](int i) { return !keep(i); });
+}
+
+bool validSortKey(double se)
+{
+    return se >= 0 && se <= 50 && se == std::floor(se);
+}
+
+} // namespace
+
+std::vector<std::size_t> passageBlockStarts(const std::vector<std::optional<QString>> &passages)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < passages.size(); ++i) {
+        const std::optional<QString> &qq = passages[i];
+        const bool groupStart =
+            i > 0 && i + 1 < passages.size() && qq != passages[i - 1] && qq == passages[i + 1];
+        const bool alone = !qq || qq->isEmpty();
+        if (i == 0 || groupStart || alone)
+            starts.push_back(i);
+    }
+    return starts;
+}
+
+QString normalizeQuestionText(const QString &text, bool keepSpaces)
+{
+    if (text.isEmpty())
+        return text;
+    QString s = text;
+    if (s.contains(u'^') || s.contains(u'&')) {
+        for (const auto &[written, shown] : kScripts)
+            s.replace(written, shown);
+    }
+    for (int k = 0; k < int(std::size(kNumerals)); ++k)
+        s.replace(QChar(char16_t(kFirstNumeral + k)), kNumerals[k]);
+    if (keepSpaces)
+        return s;
+    s.remove(u'\t');
+    if (longerThanOneByte(s) && s.endsWith(u' '))
+        s.chop(1);
+    if (longerThanOneByte(s) && s.startsWith(u' '))
+        s.remove(0, 1);
+    if (longerThanOneByte(s) && s.endsWith(u'\n'))
+        s.chop(1);
+    if (s == QLatin1String(" "))
+        s.clear();
+    return s;
+}
+
+std::vector<Question> chapterQuestions(std::vector<Question> bankList)
+{
+    std::vector<Question> list;
+    list.reserve(bankList.size());
+    for (Question &q : bankList) {
+        if (q.Q.contains(QStringLiteral("承上題")))
+            q.R = QStringLiteral("#");
+        if (q.Q.isEmpty() || q.R == QLatin1String("#"))
+            continue;
+        if (q.subject) {
+            const QString head = QStringLiteral("科目:") + *q.subject;
+            if (q.QQ && !q.QQ->isEmpty())
+                q.QQ = head + QStringLiteral("\n\n") + *q.QQ;
+            else
+                q.QQ = head + u'\n';
+        }
+        list.push_back(std::move(q));
+    }
+    return list;
+}
+
+LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &randomInt)
+{
+    LaunchResult out;
+    const bool overall = in.select2 == 0;
+    const bool anyFilter = in.heartsOnly || in.notesOnly || in.starLimit.has_value();
+
+    // 1. The chosen row's star figures.
+    auto rowFigure = [&in](const std::vector<double> &figures) {
+        const bool held = in.select2 >= 0 && std::size_t(in.select2) < figures.size();
+        return held ? figures[std::size_t(in.select2)] : 0.0;
+    };
+    out.gameoverStarCount = rowFigure(in.gameoverStarCount);
+    out.gameoverStarCountAll = rowFigure(in.gameoverStarCountAll);
+
+    // 2. The base set. The book's questions are held once; the set refers to them by place,
+    // so that corrections of the book reach the set.
+    std::vector<Question> book;
+    std::vector<int> set;
+    for (std::size_t k = 0; k < in.chapters.size(); ++k) {
+        const std::vector<Question> &questions = in.chapters[k].questions;
+        const bool chosen = overall || std::size_t(in.select2) == k + 1;
+        for (const Question &q : questions) {
+            if (chosen)
+                set.push_back(int(book.size()));
+            book.push_back(q);
+        }
+    }
+    if (overall)
+        out.select2 = kOverallTitle;
+    else if (in.select2 > 0 && std::size_t(in.select2) <= in.chapters.size())
+        out.select2 = in.chapters[std::size_t(in.select2 - 1)].Title;
+
+    // 3. Record filters.
+    const QJsonObject notebook = questionTable::load(store, kNotebookFile);
+    if (in.heartsOnly) {
+        const QJsonObject hearts = questionTable::load(store, savePastExam::kFileName);
+        keepIf(set, [&](int i) { return savePastExam::hasHeart(hearts, book[i].N); });
+    } else if (in.notesOnly) {
+        keepIf(set, [&](int i) { return hasNote(notebook, book[i].N); });
+    } else if (in.starLimit) {
+        const QJsonObject stars = questionTable::load(store, saveProgress::kFileName);
+        keepIf(set, [&](int i) {
+            return saveProgress::withinStarLimit(stars, book[i].N, *in.starLimit);
+        });
+    }
+
+    // 4. Hidden questions: out of ordinary quizzes, last in quizzes of hearts or notes.
+    if (in.heartsOnly || in.notesOnly) {
+        for (int i : set) {
+            if (isHidden(notebook, book[i].N))
+                book[i].SE = 50;
+        }
+    } else {
+        keepIf(set, [&](int i) { return !isHidden(notebook, book[i].N); });
+    }
+
+    // 5. Quiz size.
+    const int n = quizNumber(store);
+
+    // 6. Order.
+    const std::optional<double> random = store.readKeyNumber(QStringLiteral("setting_random"));
+    if ((random && *random == 0) || overall) {
+        std::vector<std::vector<int>> blocks = passageBlocks(book, set);
+        shuffleTable(blocks, randomInt);
+        set.clear();
+        for (const std::vector<int> &block : blocks) {
+            set.insert(set.end(), block.begin(), block.end());
+            if (overall && set.size() > std::size_t(std::max(n, 0)))
+                break;
+        }
+    }
+
+    // 7. Corrections of the book: the built-in table, the entered explanations, then the
+    // explanations shared between questions with the same texts.
+    for (Question &q : book) {
+        const QJsonValue entry = in.corrections.value(q.N);
+        if (entry.isObject())
+            q.applyOverride(entry.toObject());
+    }
+    const std::optional<QJsonValue> details = store.loadJsonTable(kDetailFile);
+    if (!details)
+        store.saveJsonTable(QJsonValue(QJsonObject()), kDetailFile);
+    else if (details->isObject()) {
+        const QJsonObject entered = details->toObject();
+        for (Question &q : book) {
+            const QJsonValue link = entered.value(q.N).toObject().value(QStringLiteral("Link"));
+            if (link.isString() || link.isDouble())
+                q.Link = jsonText(link);
+        }
+    }
+    shareExplanations(book, set);
+
+    // 8. Quiz size of the whole book.
+    if (overall && set.size() > std::size_t(std::max(n, 0)))
+        set.resize(std::size_t(std::max(n, 0)));
+
+    // 9. Questions with several answers last, unless a filter chose the set.
+    if (!anyFilter) {
+        std::stable_partition(set.begin(), set.end(),
+                              [&](int i) { return book[i].R.size() <= 1; });
+    }
+
+    // 10. Sort key.
+    for (int i : set) {
+        if (!book[i].SE)
+            book[i].SE = 0;
+    }
+    keepIf(set, [&](int i) { return validSortKey(*book[i].SE); });
+    std::stable_sort(set.begin(), set.end(),
+                     [&](int a, int b) { return *book[a].SE < *book[b].SE; });
+
+    // 11. Texts as shown.
+    for (int i : set) {
+        Question &q = book[i];
+        if (q.QQ)
+            q.QQ = normalizeQuestionText(*q.QQ, true);
+        for (QString *text : {&q.Q, &q.A, &q.B, &q.C, &q.D})
+            *text = normalizeQuestionText(*text, false);
+        for (std::optional<QString> *text : {&q.E, &q.F}) {
+            if (*text)
+                **text = normalizeQuestionText(**text, false);
+        }
+    }
+
+    // 12. Server corrections, loaded once per run; after sorting and normalising, so that
+    // corrected texts are shown as the server wrote them.
+    if (in.downloadedQuestions) {
+        out.downloadedQuestions = *in.downloadedQuestions;
+    } else {
+        const std::optional<QJsonValue> loaded = store.loadJsonTable(kServerFile);
+        if (loaded && loaded->isObject())
+            out.downloadedQuestions = loaded->toObject();
+    }
+    for (int i : set) {
+        const QJsonValue entry = out.downloadedQuestions.value(book[i].N);
+        if (entry.isObject())
+            book[i].applyOverride(entry.toObject());
+    }
+
+    // 13. Deleted questions; 14. incomplete questions of the user's own and shared quizzes.
+    keepIf(set, [&](int i) { return book[i].R != QLatin1String("#"); });
+    if (in.customCategory) {
+        keepIf(set, [&](int i) {
+            const Question &q = book[i];
+            return !(q.A.isEmpty() || q.B.isEmpty() || q.C.isEmpty() || q.D.isEmpty() ||
+                     q.R.isEmpty());
+        });
+    }
+
+    // 15. The set; the caller starts the quiz or reports that there is nothing to ask.
+    out.quizArray.reserve(set.size());
+    for (int i : set)
+        out.quizArray.push_back(book[i]);
+    out.continueQuizMode = false;
+    return out;
+}
+
+} // namespace vastelo
