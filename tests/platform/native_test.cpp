@@ -25,6 +25,16 @@
 
 using namespace platform;
 
+// Readable values in failure messages.
+void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+void PrintTo(const QUrl &u, std::ostream *os)
+{
+    *os << u.toString().toStdString();
+}
+
 namespace {
 
 /// Generous bound for real asynchronous work (a web page load); no assertion depends on time.
@@ -283,12 +293,46 @@ TEST_F(NativeTest, TextInputsSitAtTheirContentRectangleScaledToTheHost)
     EXPECT_EQ(field->widget()->font().pixelSize(), 30);
     EXPECT_EQ(field->widget()->font().family(), QStringLiteral("Noto Sans CJK TC"));
 
+    const AlertId alert =
+        native->showAlert(QStringLiteral("提示"), QStringLiteral("上傳成功。"), {});
     host.resize(320, 960); // the view stretches: half as wide now
+    QCoreApplication::processEvents();
+    QWidget *frame = host.childAt(QPoint(160, 480));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(alertAt(QPoint(160, 480)), alert);
+    EXPECT_EQ(alertAt(QPoint(315, 955)), alert); // the dimmer still covers the whole host
+    native->cancelAlert(alert);
     EXPECT_EQ(field->widget()->geometry(), QRect(10, 40, 100, 60));
     EXPECT_EQ(field->widget()->font().pixelSize(), 15);
 
     field->setRect({0, 0, 320, 40});
     EXPECT_EQ(field->widget()->geometry(), QRect(0, 0, 320, 80));
+}
+
+TEST_F(NativeTest, KeyboardFocusWorksInAWindowThatIsNotActive)
+{
+    // The harness may run the app without showing its window: focus is the platform's own.
+    QWidget hidden;
+    hidden.resize(640, 960);
+    Native offscreen(&hidden, clock, [](const QRectF &r) {
+        return QRectF(r.x() * 2, r.y() * 2, r.width() * 2, r.height() * 2);
+    });
+    TextInput *field = offscreen.newTextField({40, 200, 240, 30});
+    QStringList log;
+    field->setListener([&](const TextEvent &e) { log << describe(e); });
+    int backKeys = 0;
+    offscreen.setBackKeyHandler([&](KeyPhase p) {
+        backKeys += p == KeyPhase::Up;
+        return p == KeyPhase::Up;
+    });
+
+    offscreen.setKeyboardFocus(field);
+    EXPECT_TRUE(offscreen.typeText(QStringLiteral("12")));
+    EXPECT_TRUE(offscreen.pressKey(Qt::Key_Return));
+    EXPECT_TRUE(offscreen.pressBackKey());
+    offscreen.setKeyboardFocus(nullptr);
+    EXPECT_EQ(log, (QStringList{"began:", "editing:12", "submitted:12", "ended:12"}));
+    EXPECT_EQ(backKeys, 1);
 }
 
 TEST_F(NativeTest, TextInputSettingsReachTheWidget)
@@ -492,7 +536,8 @@ struct PageServer {
     {
         server.Get("/a.html", [](const httplib::Request &, httplib::Response &res) {
             res.set_content("<!doctype html><meta charset=utf-8><title>A</title>"
-                            "<a id=next href=\"/b.html\">下一頁</a>",
+                            "<a id=next href=\"/b.html\">下一頁</a><br>"
+                            "<a id=popup target=_blank href=\"/b.html\">新視窗</a>",
                             "text/html; charset=utf-8");
         });
         server.Get("/b.html", [](const httplib::Request &, httplib::Response &res) {
@@ -542,6 +587,26 @@ struct WebViewTest : NativeTest {
     {
         return QTest::qWaitFor([&] { return events.contains(event); }, kPageTimeoutMs);
     }
+
+    /// Clicks the middle of the page's element with this id with the mouse, as a user would.
+    bool clickElement(const char *id)
+    {
+        QRect box;
+        web->runJavaScript(
+            QStringLiteral("JSON.stringify(document.getElementById('%1').getBoundingClientRect())")
+                .arg(QLatin1String(id)),
+            [&](const QVariant &v) {
+                const QJsonObject r = QJsonDocument::fromJson(v.toByteArray()).object();
+                box = QRectF(r["x"].toDouble(), r["y"].toDouble(), r["width"].toDouble(),
+                             r["height"].toDouble())
+                          .toAlignedRect();
+            });
+        QWidget *page = host.findChild<QWidget *>(QStringLiteral("nativeWebView"))->focusProxy();
+        if (!page || !QTest::qWaitFor([&] { return box.isValid(); }, kPageTimeoutMs))
+            return false;
+        QTest::mouseClick(page, Qt::LeftButton, {}, box.center());
+        return true;
+    }
 };
 
 TEST_F(WebViewTest, LoadsAnEmbeddedResourcePage)
@@ -575,19 +640,7 @@ TEST_F(WebViewTest, FollowsALinkAndGoesBackWithEventsAndTheAddressLog)
 
     // A click of the mouse, not a script: a page left without a user's gesture is skipped by
     // the history, as in every browser.
-    QRect link;
-    web->runJavaScript(QStringLiteral("JSON.stringify(document.getElementById('next')"
-                                      ".getBoundingClientRect())"),
-                       [&](const QVariant &v) {
-                           const QJsonObject r = QJsonDocument::fromJson(v.toByteArray()).object();
-                           link = QRectF(r["x"].toDouble(), r["y"].toDouble(),
-                                         r["width"].toDouble(), r["height"].toDouble())
-                                      .toAlignedRect();
-                       });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return link.isValid(); }, kPageTimeoutMs));
-    QWidget *page = host.findChild<QWidget *>(QStringLiteral("nativeWebView"))->focusProxy();
-    ASSERT_NE(page, nullptr);
-    QTest::mouseClick(page, Qt::LeftButton, {}, link.center());
+    ASSERT_TRUE(clickElement("next"));
     ASSERT_TRUE(waitFor(QStringLiteral("loaded /b.html"))) << events.join('\n').toStdString();
     EXPECT_TRUE(events.contains(QStringLiteral("requested /b.html (link)")))
         << events.join('\n').toStdString();
@@ -604,6 +657,18 @@ TEST_F(WebViewTest, FollowsALinkAndGoesBackWithEventsAndTheAddressLog)
     EXPECT_EQ(native->webLog(),
               (QList<QUrl>{server.url("/a.html"), server.url("/b.html"), server.url("/a.html")}));
     EXPECT_EQ(events.first(), QStringLiteral("requested /a.html (history)"));
+}
+
+TEST_F(WebViewTest, ALinkToANewWindowOpensInTheSameView)
+{
+    PageServer server;
+    web->load(server.url("/a.html"));
+    ASSERT_TRUE(waitFor(QStringLiteral("loaded /a.html"))) << events.join('\n').toStdString();
+    ASSERT_TRUE(clickElement("popup"));
+    ASSERT_TRUE(waitFor(QStringLiteral("loaded /b.html"))) << events.join('\n').toStdString();
+    EXPECT_EQ(web->url(), server.url("/b.html"));
+    EXPECT_EQ(native->webLog(), (QList<QUrl>{server.url("/a.html"), server.url("/b.html")}));
+    EXPECT_EQ(host.findChildren<QWidget *>(QStringLiteral("nativeWebView")).size(), 1);
 }
 
 TEST_F(WebViewTest, ReportsAPageThatFailsToLoad)

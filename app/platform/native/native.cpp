@@ -72,6 +72,21 @@ void Native::setDarkMode(bool dark)
         m_indicator->setLook(textScale(), m_dark);
 }
 
+void Native::relayout()
+{
+    if (!m_host)
+        return;
+    for (const QPointer<AlertFrame> &frame : m_alerts) {
+        frame->setGeometry(m_host->rect());
+        frame->setLook(textScale(), m_dark);
+    }
+    if (m_indicator) {
+        m_indicator->setGeometry(m_host->rect());
+        m_indicator->setLook(textScale(), m_dark);
+    }
+    emit hostResized();
+}
+
 // --- Alerts ---------------------------------------------------------------------------------
 
 AlertId Native::showAlert(const QString &title, const QString &message, const QStringList &buttons,
@@ -396,16 +411,17 @@ bool Native::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Resize:
-        if (watched == m_host.data()) {
-            for (const QPointer<AlertFrame> &frame : m_alerts) {
-                frame->setGeometry(m_host->rect());
-                frame->setLook(textScale(), m_dark);
-            }
-            if (m_indicator) {
-                m_indicator->setGeometry(m_host->rect());
-                m_indicator->setLook(textScale(), m_dark);
-            }
-            emit hostResized();
+        // The mapping may follow a view that the host lays out in its own resize handler, which
+        // runs after this filter: the widgets move once that is done.
+        if (watched == m_host.data() && !m_relayoutPending) {
+            m_relayoutPending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_relayoutPending = false;
+                    relayout();
+                },
+                Qt::QueuedConnection);
         }
         break;
     case QEvent::KeyPress:

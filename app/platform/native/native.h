@@ -90,6 +90,10 @@ public:
     /// Maps a rectangle in content units to host pixels.
     QRectF toHost(const QRectF &content) const { return m_toHost(content); }
 
+    /// Places every widget again from the mapping. It runs by itself from the event loop after
+    /// the host changed size; call it when the mapping changed otherwise.
+    void relayout();
+
     /// Dark mode restyles the alerts (open ones too) and the activity indicator.
     void setDarkMode(bool dark);
     bool darkMode() const { return m_dark; }
@@ -205,7 +209,7 @@ public:
     void setTrackingStatus(TrackingStatus s) { m_tracking = s; }
 
 signals:
-    /// The host changed size: every native widget places itself again.
+    /// The mapping changed (the host was resized): every native widget places itself again.
     void hostResized();
 
 protected:
@@ -232,6 +236,7 @@ private:
     Clock &m_clock;
     ContentMapper m_toHost;
     bool m_dark = false;
+    bool m_relayoutPending = false;
 
     AlertId m_nextAlert = 1;
     std::vector<QPointer<AlertFrame>> m_alerts;

@@ -55,28 +55,27 @@ protected:
 
     QWebEnginePage *createWindow(WebWindowType) override
     {
-        // A page of its own that hands its first address over to this one and goes away.
-        auto *relay = new Relay(*this, profile());
-        return relay;
+        // A page of its own that hands its first address over to this view and goes away.
+        return new Relay(m_owner, *this);
     }
 
 private:
     class Relay : public QWebEnginePage {
     public:
-        Relay(QWebEnginePage &target, QWebEngineProfile *profile)
-            : QWebEnginePage(profile, &target), m_target(target)
+        Relay(WebView &owner, Page &opener)
+            : QWebEnginePage(opener.profile(), &opener), m_owner(owner)
         {}
 
     protected:
         bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
         {
-            m_target.load(url);
+            m_owner.load(url);
             deleteLater();
             return false;
         }
 
     private:
-        QWebEnginePage &m_target;
+        WebView &m_owner;
     };
 
     WebView &m_owner;
