@@ -1,6 +1,7 @@
 // The app's entry point: reads the command line, creates the application and the app shell.
 
 #include "platform/native/webengine.h"
+#include "lib/settings.h"
 #include "shell/app.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -61,7 +63,11 @@ int main(int argc, char **argv)
     QCommandLineOption server(QStringLiteral("content-server"),
                               QStringLiteral("Base address of the content server."),
                               QStringLiteral("URL"));
-    parser.addOptions({documents, platformOpt, offscreen, quitAfter, screenshot, screenshots, server});
+    QCommandLineOption settingsOpt(QStringLiteral("settings"),
+                                   QStringLiteral("Read the build's settings from FILE (JSON)."),
+                                   QStringLiteral("FILE"));
+    parser.addOptions(
+        {documents, platformOpt, offscreen, quitAfter, screenshot, screenshots, server, settingsOpt});
     parser.process(qapp);
 
     vastelo::AppOptions options;
@@ -75,8 +81,28 @@ int main(int argc, char **argv)
         }
         options.profile = *p;
     }
+    // Settings: the file given, else settings.json in the app's configuration folder if there
+    // is one; the command line's content server wins over both.
+    QString settingsFile = parser.value(settingsOpt);
+    if (settingsFile.isEmpty()) {
+        const QString standard =
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+            QStringLiteral("/settings.json");
+        if (QFileInfo::exists(standard))
+            settingsFile = standard;
+    }
+    if (!settingsFile.isEmpty()) {
+        QString error;
+        if (!vastelo::loadSettings(settingsFile, options.settings, &error)) {
+            std::fprintf(stderr, "vastelo: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
     if (parser.isSet(server)) {
-        const QUrl url(parser.value(server));
+        QString text = parser.value(server);
+        if (!text.endsWith(QLatin1Char('/')))
+            text += QLatin1Char('/');
+        const QUrl url(text);
         if (!url.isValid() || (url.scheme() != QLatin1String("http") &&
                                url.scheme() != QLatin1String("https"))) {
             std::fprintf(stderr, "vastelo: the content server must be an http(s) address\n");

@@ -65,6 +65,8 @@ public:
                        QPainter::SmoothPixmapTransform);
         setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
         setInteractive(false);
+        // A touch on the content never takes the keyboard from a text field, as on a phone.
+        setFocusPolicy(Qt::NoFocus);
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setSceneRect(0, 0, 320, 480);
     }

@@ -119,6 +119,9 @@ void Harness::tapAt(QPointF p)
 
 void Harness::press(QPointF p)
 {
+    // An open native alert or the activity indicator keeps the finger off the content.
+    if (native().blocksTouches())
+        return;
     stage().touchBegan(p);
 }
 
