@@ -92,26 +92,29 @@ std::vector<std::vector<int>> passageBlocks(const std::vector<Question> &book,
 }
 
 // Gives each question of the set that has a text the explanation of the last other question
-// of the book with the same texts and answer that has one. The book is indexed once; each
-// question then looks only at its few look-alikes. Explanations given here count for the
-// questions after it, as they would when the book is searched question by question.
+// of the book with the same texts and answer that has one. The book is indexed once, and
+// only by the questions that can give an explanation: those that have one, and those of the
+// set, which may be given one here; each question of the set then looks only at its few
+// look-alikes. An explanation given here counts for the questions of the set after it, as it
+// would when the book is searched question by question.
 void shareExplanations(std::vector<Question> &book, const std::vector<int> &set)
 {
-    std::vector<MatchKey> keys;
-    keys.reserve(book.size());
+    std::vector<bool> asked(book.size(), false);
+    for (int s : set)
+        asked[std::size_t(s)] = true;
     QHash<MatchKey, std::vector<int>> alike;
-    alike.reserve(qsizetype(book.size()));
     for (int i = 0; i < int(book.size()); ++i) {
-        keys.push_back(matchKey(book[i]));
-        alike[keys.back()].push_back(i);
+        const Question &q = book[std::size_t(i)];
+        if (asked[std::size_t(i)] || (q.Link && !q.Link->isEmpty()))
+            alike[matchKey(q)].push_back(i);
     }
     for (int s : set) {
-        Question &q = book[s];
+        Question &q = book[std::size_t(s)];
         if (q.Q.isEmpty())
             continue;
-        const std::vector<int> &group = *alike.constFind(keys[s]);
+        const std::vector<int> &group = *alike.constFind(matchKey(q));
         for (auto it = group.rbegin(); it != group.rend(); ++it) {
-            const Question &other = book[*it];
+            const Question &other = book[std::size_t(*it)];
             if (other.N != q.N && other.Link && !other.Link->isEmpty()) {
                 q.Link = other.Link;
                 q.From = other.N;
@@ -127,7 +130,8 @@ int quizNumber(Store &store)
     const std::optional<double> n = store.readKeyNumber(QStringLiteral("setting_quiz_number"));
     if (!n || *n == 0)
         return kDefaultQuizNumber;
-    return int(std::floor(*n));
+    // Whole questions only, and within what an int holds.
+    return int(std::clamp(std::floor(*n), 0.0, 1e9));
 }
 
 template <class Pred> void keepIf(std::vector<int> &set, Pred keep)
@@ -269,7 +273,7 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
         set.clear();
         for (const std::vector<int> &block : blocks) {
             set.insert(set.end(), block.begin(), block.end());
-            if (overall && set.size() > std::size_t(std::max(n, 0)))
+            if (overall && set.size() > std::size_t(n))
                 break;
         }
     }
@@ -295,8 +299,8 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
     shareExplanations(book, set);
 
     // 8. Quiz size of the whole book.
-    if (overall && set.size() > std::size_t(std::max(n, 0)))
-        set.resize(std::size_t(std::max(n, 0)));
+    if (overall && set.size() > std::size_t(n))
+        set.resize(std::size_t(n));
 
     // 9. Questions with several answers last, unless a filter chose the set.
     if (!anyFilter) {
