@@ -65,8 +65,9 @@ struct Globals {
     std::vector<CategoryRecord> ccc;  ///< the category rows of the chosen book
 
     // The chosen chapter and the quiz formed from it (chapter list and quiz launch).
-    int select2 = 0;
+    QString select2;  ///< the title of the chosen chapter row
     std::vector<Question> quizArray;
+    std::optional<QJsonObject> downloadedQuestions;  ///< loaded once per run by the launch
     int gameoverStarCount = 0, gameoverStarCountAll = 0;
     bool continueQuizMode = false;
 
