@@ -78,6 +78,10 @@ struct Globals {
 
     // Further shared values of the screens are added below this line, one block per screen.
 
+    // Question screen: the set's title as shown ("隨機試題" or the chapter's Title); the row
+    // number stays in select2. The launch sets it, a resumed run takes it from its record.
+    QString select2Title;
+
     // Overlays open above the current scene; null when closed.
     QPointer<platform::Group> formGroup, webGroup, notebookGroup;
     QPointer<QObject> webView;
