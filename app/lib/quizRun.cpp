@@ -522,6 +522,9 @@ bool bookWrittenAnswer(QuizRun &run, QuizHandOver h, Store &store, const AddStar
         raiseCounter(store, QStringLiteral("sumRightNum"));
     run.addStar += add(q.N, remembered ? +1 : -1);
     stored = remembered ? 1 : 2;
+    // Saved now rather than at the next question: the stars and counters above are already
+    // written, and a quiz left from here would otherwise offer the grading again on resume.
+    savePoint(run, h, store);
     return true;
 }
 

@@ -186,8 +186,9 @@ AnswerOutcome checkAnswer(QuizRun &run, QuizHandOver h, Store &store, const AddS
 
 /// Books a written-answer self-assessment at the current position, when it is unanswered:
 /// `sumAllNum` + 1, and for "記得" `sumRightNum` + 1 and `addStar` + add(+1), for "不記得"
-/// `addStar` + add(-1); the answer becomes 1 or 2. `rightNum` and `wrongNum` stay, and nothing
-/// is saved: the answer reaches the files at the next save point. Returns whether it booked.
+/// `addStar` + add(-1); the answer becomes 1 or 2. `rightNum` and `wrongNum` stay. The save
+/// point follows at once, so that a quiz left right after the grading keeps it and a resume
+/// cannot book it twice. Returns whether it booked.
 bool bookWrittenAnswer(QuizRun &run, QuizHandOver h, Store &store, const AddStarFn &add,
                        bool remembered);
 

@@ -139,9 +139,13 @@ struct QuizRunTest : ::testing::Test {
 
     QuizHandOver h()
     {
-        return {
-            quizArray,           select0, select1, select2, continueQuizMode, gameoverStarCount,
-            gameoverStarCountAll};
+        return QuizHandOver{.quizArray = quizArray,
+                            .select0 = select0,
+                            .select1 = select1,
+                            .select2 = select2,
+                            .continueQuizMode = continueQuizMode,
+                            .gameoverStarCount = gameoverStarCount,
+                            .gameoverStarCountAll = gameoverStarCountAll};
     }
     AddStarFn add()
     {
@@ -848,7 +852,7 @@ TEST_F(QuizRunTest, AutomaticNextOnTheLastQuestionTellsAndStays)
     EXPECT_EQ(run.nowNum, 1);
 }
 
-TEST_F(QuizRunTest, WrittenAnswerIsBookedAndSavedWithTheNextSavePoint)
+TEST_F(QuizRunTest, WrittenAnswerIsBookedOnceAndSavedAtOnce)
 {
     const struct {
         bool remembered;
@@ -873,19 +877,24 @@ TEST_F(QuizRunTest, WrittenAnswerIsBookedAndSavedWithTheNextSavePoint)
         EXPECT_EQ(addCalls[0], std::make_pair(QStringLiteral("t_4"), c.remembered ? 1 : -1));
         EXPECT_EQ(r.rightNum + r.wrongNum, 0) << c.remembered;
         EXPECT_TRUE(r.wrongQuizArray.empty()) << c.remembered;
-        const auto before = s.loadJsonTable("repliedOptions.json");
-        ASSERT_TRUE(before) << c.remembered;
-        EXPECT_EQ(text(*before), "[null,null,null,null]") << c.remembered;
 
         // Graded once only.
         EXPECT_FALSE(bookWrittenAnswer(r, h(), s, add(), !c.remembered)) << c.remembered;
         EXPECT_EQ(text(r.repliedOptions[3]), c.reply) << c.remembered;
+        EXPECT_EQ(addCalls.size(), 1u) << c.remembered;
 
-        r.nowNum = 1;
-        savePoint(r, h(), s);
-        const auto after = s.loadJsonTable("repliedOptions.json");
-        ASSERT_TRUE(after) << c.remembered;
-        EXPECT_EQ(text(*after), std::string("[null,null,null,") + c.reply + "]") << c.remembered;
+        // The quiz is left at once: a resume finds the grading and the star change.
+        bool resume = true;
+        QuizRun resumed;
+        const QuizHandOver again{
+            quizArray, select0, select1, select2, resume, gameoverStarCount, gameoverStarCountAll};
+        EXPECT_EQ(startRun(resumed, again, s, 0, shuffle.fn()), RunStart::Resumed);
+        EXPECT_EQ(repliesText(resumed), std::string("[null,null,null,") + c.reply + "]")
+            << c.remembered;
+        EXPECT_EQ(resumed.addStar, c.addStar) << c.remembered;
+        EXPECT_EQ(resumed.nowNum, 4) << c.remembered;
+        EXPECT_FALSE(bookWrittenAnswer(resumed, again, s, add(), c.remembered)) << c.remembered;
+        EXPECT_EQ(s.readKeyNumber("sumAllNum"), 1) << c.remembered;
     }
     start();
     run.nowNum = 1;
