@@ -82,6 +82,12 @@ struct Globals {
     // number stays in select2. The launch sets it, a resumed run takes it from its record.
     QString select2Title;
 
+    // Notebook: the hidden-question badge drawn in the question screen's info strip.
+    QPointer<platform::Image> forbiddenImage;
+    // In-app web view: true for a moment after a toolbar or chooser action, so that the touch
+    // which brought the dictionary chooser into view does not also choose a row.
+    bool isHeartPress = false;
+
     // Overlays open above the current scene; null when closed.
     QPointer<platform::Group> formGroup, webGroup, notebookGroup;
     QPointer<QObject> webView;
