@@ -87,6 +87,9 @@ struct Globals {
     // In-app web view: true for a moment after a toolbar or chooser action, so that the touch
     // which brought the dictionary chooser into view does not also choose a row.
     bool isHeartPress = false;
+    // Question tools: the bank version of the chosen book (its category record's "版本"), shown
+    // after the question number on the desktop build; empty when the chapter list found none.
+    QString cccVersion;
 
     // Overlays open above the current scene; null when closed.
     QPointer<platform::Group> formGroup, webGroup, notebookGroup;
