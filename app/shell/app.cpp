@@ -3,7 +3,10 @@
 #include "lib/store.h"
 #include "platform/native/native.h"
 #include "platform/network.h"
+#include "scenes/gameover.h"
 #include "scenes/placeholder.h"
+#include "scenes/quiz.h"
+#include "scenes/statistics.h"
 #include "shell/shell.h"
 
 #include <QDir>
@@ -70,9 +73,9 @@ void App::registerScenes()
     reg("covermenu", placeholder("選擇類別"));
     reg("level0", placeholder("題庫"));
     reg("level1", placeholder("章節"));
-    reg("quiz", placeholder("測驗"));
-    reg("gameover", placeholder("測驗結果"));
-    reg("statistics", placeholder("統計"));
+    reg("quiz", [this] { return std::make_unique<QuizScene>(*m_context); });
+    reg("gameover", [this] { return std::make_unique<GameoverScene>(*m_context); });
+    reg("statistics", [this] { return std::make_unique<StatisticsScene>(*m_context); });
     reg("addQuestion", placeholder("製作試題"));
     reg("forms", placeholder("意見回饋"));
     reg("setting", placeholder("設定"));
