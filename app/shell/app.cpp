@@ -3,7 +3,9 @@
 #include "lib/store.h"
 #include "platform/native/native.h"
 #include "platform/network.h"
+#include "scenes/covermenu.h"
 #include "scenes/gameover.h"
+#include "scenes/level0.h"
 #include "scenes/placeholder.h"
 #include "scenes/quiz.h"
 #include "scenes/statistics.h"
@@ -70,8 +72,8 @@ void App::registerScenes()
         m_composer->registerScene(QString::fromLatin1(name), std::move(f));
     };
     // One line per screen.
-    reg("covermenu", placeholder("選擇類別"));
-    reg("level0", placeholder("題庫"));
+    reg("covermenu", [this] { return makeCoverMenuScene(*m_context); });
+    reg("level0", [this] { return makeLevel0Scene(*m_context); });
     reg("level1", placeholder("章節"));
     reg("quiz", [this] { return std::make_unique<QuizScene>(*m_context); });
     reg("gameover", [this] { return std::make_unique<GameoverScene>(*m_context); });
