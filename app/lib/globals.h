@@ -90,6 +90,12 @@ struct Globals {
     // Question tools: the bank version of the chosen book (its category record's "版本"), shown
     // after the question number on the desktop build; empty when the chapter list found none.
     QString cccVersion;
+    // Book list: the base font size of the book cards, which the chapter rows also use.
+    double rowLabelSize = 16;
+    // Chapter list: what its "+" button hands to the question editor; nothing asks the editor
+    // for a new quiz (addQuestionPath) shown at its last question (nowNum).
+    std::optional<QString> addQuestionPath;
+    std::optional<int> nowNum;
 
     // Overlays open above the current scene; null when closed.
     QPointer<platform::Group> formGroup, webGroup, notebookGroup;
