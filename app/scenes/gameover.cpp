@@ -17,7 +17,7 @@ const QString kChapterList = QStringLiteral("level1");
 const QString kQuiz = QStringLiteral("quiz");
 
 constexpr double kBandHeight = 160;
-constexpr double kRingSize = 118;
+constexpr double kRingSize = 128;
 constexpr double kBarLeft = 106;
 constexpr double kBarWidth = 135;
 constexpr double kBarHeight = 8;
@@ -109,17 +109,22 @@ void GameoverScene::buildBand()
     time->setColor(Color::grey(1, 0.95));
     time->setObjectName(QStringLiteral("gameoverTime"));
 
-    const double ringY = top + 89 * r();
+    const double ringY = top + 92 * r();
     Image::create(v, QStringLiteral(":/images/gameoverCircle.png"), 160, ringY, kRingSize,
                   kRingSize * r());
-    Image::create(v, QStringLiteral(":/images/gameoverScore.png"), 160, ringY - 30 * r(), 52,
+    Image::create(v, QStringLiteral(":/images/gameoverScore.png"), 160, ringY - 33 * r(), 52,
                   13 * r());
+    // The number and its unit are centred together in the ring.
     auto *score = new Text(v, QString::number(m_score), 160, ringY + 5 * r(),
                            TextOptions{Font::SansBold, 43, 0, TextAlign::Center});
     score->setColor(Color::grey(1));
     score->setObjectName(QStringLiteral("gameoverScore"));
+    constexpr double kUnitSize = 15, kUnitGap = 2;
+    const double left = 160 - (score->width() + kUnitGap + kUnitSize) / 2;
+    score->setX(left + score->width() / 2);
     Image::create(v, QStringLiteral(":/images/gameoverPoint.png"),
-                  160 + score->width() / 2 + 9, ringY + 16 * r(), 15, 15 * r());
+                  left + score->width() + kUnitGap + kUnitSize / 2, ringY + 16 * r(), kUnitSize,
+                  kUnitSize * r());
 }
 
 void GameoverScene::buildPanel()
@@ -127,27 +132,27 @@ void GameoverScene::buildPanel()
     const Globals &g = m_ctx.g;
     Group *v = view();
     // The panel overlaps the band a little, as a card laid on it.
-    m_panelTop = bandTop() + (kBandHeight - 16) * r();
+    const double panelTop = bandTop() + (kBandHeight - 10) * r();
     if (Image *panel = Image::create(v, QStringLiteral(":/images/gameoverPanel.png"), 160,
-                                     m_panelTop + 120 * r(), 300, 240 * r())) {
+                                     panelTop + 135 * r(), 300, 270 * r())) {
         if (g.darkMode())
             panel->setTint(kDarkPanel);
     }
-    const double cardTop = m_panelTop + 3 * r();
+    const double cardTop = panelTop + 3 * r();
 
-    auto *message = new Text(v, praise(m_score), 160, cardTop + 30 * r(),
+    auto *message = new Text(v, praise(m_score), 160, cardTop + 34 * r(),
                              TextOptions{Font::SansBold, 20, 0, TextAlign::Center});
     message->setColor(g.darkMode() ? Color::rgb255(150, 190, 240) : themeColor());
     message->setObjectName(QStringLiteral("gameoverPraise"));
 
     const double n = double(g.quizArray.size());
-    addCountRow(cardTop + 72 * r(), QStringLiteral(":/images/circled2.png"), kRightBlue,
+    addCountRow(cardTop + 82 * r(), QStringLiteral(":/images/circled2.png"), kRightBlue,
                 g.rightNum, results::barFill(g.rightNum, n), kRightBlue,
                 QStringLiteral("right"));
-    addCountRow(cardTop + 110 * r(), QStringLiteral(":/images/wrong2.png"), kWrongRed,
+    addCountRow(cardTop + 128 * r(), QStringLiteral(":/images/wrong2.png"), kWrongRed,
                 g.wrongNum, results::barFill(g.wrongNum, n), kWrongRed, QStringLiteral("wrong"));
-    addStarRow(cardTop + 148 * r());
-    buildButtons(cardTop + 196 * r());
+    addStarRow(cardTop + 174 * r());
+    buildButtons(cardTop + 227 * r());
 }
 
 void GameoverScene::addCountRow(double y, const QString &icon, Color iconTint, int count,
@@ -211,7 +216,7 @@ Button *GameoverScene::addButton(double x, double y, const QString &label, bool 
     ButtonOptions o;
     o.look = ButtonOptions::Look::RoundedRect;
     o.width = kButtonWidth;
-    o.height = 32 * r();
+    o.height = 34 * r();
     o.cornerRadius = 7;
     o.label = label;
     o.labelOptions = TextOptions{Font::SansBold, 15, 0, TextAlign::Center};

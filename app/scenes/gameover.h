@@ -58,7 +58,6 @@ private:
 
     Context &m_ctx;
     int m_score = 0;
-    double m_panelTop = 0;
     std::optional<results::StarCountdown> m_stars;
     platform::ClockId m_starDelay = 0, m_starSteps = 0;
     QPointer<platform::Text> m_starCount;
