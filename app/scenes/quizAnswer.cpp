@@ -254,7 +254,9 @@ void QuizScene::openExplanation()
     }
     if (v.logo) {
         const double h = 24.6 * r;
-        Image::create(g, QStringLiteral(":/dataImage/logo.png"), 160, y + 20 * r + h / 2, 70, h);
+        if (Image *logo = Image::create(g, QStringLiteral(":/dataImage/logo.png"), 160,
+                                        y + 20 * r + h / 2, 70, h))
+            logo->setObjectName(QStringLiteral("explanationLogo"));
         y += 20 * r + h;
     }
     m_explanationRoom = y + 200;

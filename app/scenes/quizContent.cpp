@@ -23,6 +23,8 @@ constexpr double kTextLeft = 9, kTextWidth = 302;
 constexpr double kOptionTextLeft = 31, kOptionTextWidth = 281;
 constexpr double kOptionLabelX = 16;
 constexpr double kOptionsTop = 65;
+/// A little air between the strip and the first line of text.
+constexpr double kContentTop = 6;
 constexpr double kToolHeight = 30;
 constexpr double kScrollBackMs = 250;
 
@@ -79,6 +81,7 @@ void QuizScene::buildContent()
     if (quizRules::englishModeFor(m_englishBook, q)) {
         y = addEnglishTexts(y);
     } else {
+        y = kContentTop * r();
         y = addPassage(y);
         y = addQuestionText(y);
     }

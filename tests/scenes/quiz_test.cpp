@@ -1,0 +1,677 @@
+// The question screen on the real app booted headless: answering single, multiple and
+// written questions, the booking and the resume files, showing answered questions again,
+// automatic next question, the moves by buttons, jumps and swipes, the text size, the passage
+// scroll rule, leaving and ending, and screenshots of every record form.
+
+#include "harness/harness.h"
+#include "lib/store.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/scrollview.h"
+#include "scenes/quiz.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace vastelo;
+using vastelo::test::Harness;
+
+// Failure messages name their inputs; QString has no stream operator of its own.
+static std::ostream &operator<<(std::ostream &os, const QString &s)
+{
+    return os << s.toStdString();
+}
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << s.toStdString();
+}
+
+namespace {
+
+Question makeQ(const QString &N, const QString &Q, const QStringList &options, const QString &R)
+{
+    Question q;
+    q.N = N;
+    q.Q = Q;
+    QString *fields[] = {&q.A, &q.B, &q.C, &q.D};
+    for (int i = 0; i < options.size() && i < 4; ++i)
+        *fields[i] = options[i];
+    if (options.size() > 4)
+        q.E = options[4];
+    if (options.size() > 5)
+        q.F = options[5];
+    q.R = R;
+    return q;
+}
+
+Question single(const QString &N, const QString &R = QStringLiteral("C"))
+{
+    return makeQ(N, QStringLiteral("下列何者為脂溶性維生素？(%1)").arg(N),
+                 {QStringLiteral("維生素C"), QStringLiteral("維生素B&1"),
+                  QStringLiteral("維生素D"), QStringLiteral("維生素B&2")},
+                 R);
+}
+
+Question multiple(const QString &N)
+{
+    return makeQ(N, QStringLiteral("下列哪些材料可用於全素菜餚的凝固或增稠？"),
+                 {QStringLiteral("洋菜（寒天）"), QStringLiteral("吉利丁（明膠）"),
+                  QStringLiteral("太白粉"), QStringLiteral("魚膠粉")},
+                 QStringLiteral("AC"));
+}
+
+Question written(const QString &N)
+{
+    Question q = makeQ(N, QStringLiteral("麵粉用量1,000 g，配方總百分比為175%，請計算麵團總重量。"),
+                       {}, QString());
+    q.RR = QStringLiteral("麵團總重＝麵粉重×配方總百分比＝1,000 g×175%＝1,750 g。");
+    return q;
+}
+
+Question withPassage(const QString &N, const QString &passage, const QString &Q)
+{
+    Question q = makeQ(N, Q, {"125,000 元", "120,000 元", "150,000 元", "115,000 元"}, "A");
+    q.QQ = passage;
+    return q;
+}
+
+QJsonValue json(const QByteArray &bytes)
+{
+    return QJsonDocument::fromJson("[" + bytes + "]").array().at(0);
+}
+
+/// The app booted on a profile, with files in its documents directory.
+Harness::Options options(Profile profile = Profile::Android, bool dark = false)
+{
+    Harness::Options o;
+    o.profile = profile;
+    if (dark)
+        o.files.push_back({QStringLiteral("page07_mode11"), QByteArray("0.95")});
+    return o;
+}
+
+/// Stands for the chapter list, so that the quiz's back paths are seen on their own.
+class ChapterListStandIn : public Scene {};
+
+struct Quiz {
+    explicit Quiz(Harness::Options o = options()) : h(std::move(o))
+    {
+        h.advance(400);
+        h.composer().registerScene(QStringLiteral("level1"),
+                                   [] { return std::make_unique<ChapterListStandIn>(); });
+    }
+
+    Globals &g() { return h.app().globals(); }
+    Store &store() { return h.app().store(); }
+    void key(const char *name, const char *value)
+    {
+        store().writeKeyFile(QString::fromLatin1(name), QString::fromLatin1(value));
+    }
+
+    /// Enters the quiz over `set`; options in their stored order unless `shuffle`.
+    void enter(std::vector<Question> set, bool shuffle = false,
+               const QString &book = QStringLiteral("烘焙食品"))
+    {
+        key("setting_random_answer", shuffle ? "0" : "1");
+        g().select0 = QStringLiteral("丙級檢定題庫");
+        g().select1 = book;
+        g().select2Title = QStringLiteral("1.烘焙概論");
+        g().gameoverStarCount = 0;
+        g().gameoverStarCountAll = int(3 * set.size());
+        g().quizArray = std::move(set);
+        g().continueQuizMode = false;
+        h.composer().gotoScene(QStringLiteral("quiz"));
+        h.advance(300);
+    }
+    QuizScene *scene() { return dynamic_cast<QuizScene *>(h.composer().scene("quiz")); }
+    QString counter()
+    {
+        DisplayObject *o = h.find(QStringLiteral("quizCounter"));
+        return o ? o->text() : QString();
+    }
+    /// The record letters of the rows that carry `mark` ("rightMark", "wrongMark").
+    QString marked(const QString &mark)
+    {
+        QString letters;
+        for (const char *l : {"A", "B", "C", "D", "E", "F"}) {
+            DisplayObject *row = h.find(QStringLiteral("option") + QLatin1String(l));
+            if (!row)
+                continue;
+            for (DisplayObject *m : h.findAll(mark))
+                if (row->contentBounds().contains(m->contentBounds().center()))
+                    letters += QLatin1String(l);
+        }
+        return letters;
+    }
+    bool tapOption(const char *letter)
+    {
+        return h.tap(QStringLiteral("option") + QLatin1String(letter));
+    }
+    int stars() { return h.findAll(QStringLiteral("earnedStar")).size(); }
+    QJsonValue file(const char *name) { return json(h.readDocument(QString::fromLatin1(name))); }
+
+    Harness h;
+};
+
+TEST(QuizScreen, RightAnswerMarksItsRowBooksItAndSaves)
+{
+    Quiz t;
+    t.enter({single("t_1"), single("t_2")});
+    EXPECT_EQ(t.counter(), "1/2");
+    EXPECT_EQ(t.g().previousPage, QStringLiteral("level1"));
+    EXPECT_TRUE(t.h.find("維生素B₁")) << t.h.visibleTexts().join(" | ").toStdString();
+    // Shown means saved: the save point wrote the three files.
+    EXPECT_EQ(t.file("repliedOptions.json"), QJsonArray({QJsonValue(), QJsonValue()}));
+
+    ASSERT_TRUE(t.tapOption("C"));
+    EXPECT_EQ(t.marked("rightMark"), "C");
+    EXPECT_EQ(t.marked("wrongMark"), "");
+    EXPECT_EQ(t.g().rightNum, 1);
+    EXPECT_EQ(t.g().wrongNum, 0);
+    EXPECT_EQ(t.g().addStar, 1);
+    EXPECT_EQ(t.h.readDocument("sumAllNum"), "1");
+    EXPECT_EQ(t.h.readDocument("sumRightNum"), "1");
+    EXPECT_EQ(t.file("saveProgress.json"), QJsonObject({{"t_1", 1}}));
+    EXPECT_EQ(t.stars(), 1);
+    EXPECT_EQ(t.file("repliedOptions.json"), QJsonArray({3, QJsonValue()}));
+    const QJsonObject record = t.file("continueQuiz.json").toObject();
+    EXPECT_EQ(record.value("nowNum"), 1);
+    EXPECT_EQ(record.value("rightNum"), 1);
+    EXPECT_EQ(record.value("select2"), "1.烘焙概論");
+    EXPECT_EQ(t.file("wrongQuizArray.json"), QJsonArray());
+    // A second tap on an answered single question changes nothing.
+    ASSERT_TRUE(t.tapOption("A"));
+    EXPECT_EQ(t.marked("wrongMark"), "");
+    EXPECT_EQ(t.h.readDocument("sumAllNum"), "1");
+}
+
+TEST(QuizScreen, WrongAnswerMarksBothRowsListsTheQuestionAndSetsTheHeart)
+{
+    Quiz t;
+    t.key("autoSaveWrong", "1");
+    t.store().saveJsonTable(QJsonValue(QJsonObject{{"t_1", 2}}), "saveProgress.json");
+    t.enter({single("t_1"), single("t_2")});
+    EXPECT_EQ(t.stars(), 2);
+    ASSERT_TRUE(t.tapOption("A"));
+    EXPECT_EQ(t.marked("wrongMark"), "A");
+    EXPECT_EQ(t.marked("rightMark"), "C");
+    EXPECT_EQ(t.g().wrongNum, 1);
+    EXPECT_EQ(t.g().addStar, -2);
+    EXPECT_EQ(t.stars(), 0);
+    EXPECT_EQ(t.file("saveProgress.json"), QJsonObject());
+    EXPECT_EQ(t.h.readDocument("sumAllNum"), "1");
+    EXPECT_EQ(t.h.readDocument("sumRightNum"), "0");
+    ASSERT_EQ(t.g().wrongQuizArray.size(), 1u);
+    EXPECT_EQ(t.g().wrongQuizArray[0].N, "t_1");
+    EXPECT_EQ(t.file("wrongQuizArray.json").toArray().size(), 1);
+    EXPECT_EQ(t.file("pastExam.json"), QJsonObject({{"t_1", 1}}));
+    EXPECT_TRUE(t.h.find("heartFilled")) << "the heart is drawn again, filled";
+}
+
+TEST(QuizScreen, MultipleAnswerWithSomeRightOptionsIsWrong)
+{
+    Quiz t;
+    t.key("autoSaveWrong", "1");
+    t.store().saveJsonTable(QJsonValue(QJsonObject{{"m_1", 3}}), "saveProgress.json");
+    t.enter({multiple("m_1"), single("t_2")});
+    EXPECT_TRUE(t.h.find("(多選題)"));
+    EXPECT_FALSE(t.h.find("submit"));
+    ASSERT_TRUE(t.tapOption("A"));
+    ASSERT_TRUE(t.tapOption("B"));
+    ASSERT_TRUE(t.h.find("送出"));
+    ASSERT_TRUE(t.tapOption("B")); // deselected again
+    EXPECT_EQ(t.h.readDocument("sumAllNum"), "0") << "nothing booked before 送出";
+    ASSERT_TRUE(t.h.tap("送出"));
+    EXPECT_FALSE(t.h.find("送出"));
+    EXPECT_EQ(t.marked("rightMark"), "AC") << "the chosen right option and the missing one";
+    EXPECT_EQ(t.marked("wrongMark"), "");
+    EXPECT_EQ(t.g().wrongNum, 1);
+    EXPECT_EQ(t.g().addStar, -3);
+    EXPECT_EQ(t.file("saveProgress.json"), QJsonObject());
+    EXPECT_FALSE(t.file("pastExam.json").toObject().contains("m_1"))
+        << "no heart: every chosen option is in R";
+    EXPECT_EQ(t.file("repliedOptions.json"), QJsonArray({QJsonArray{1}, QJsonValue()}));
+}
+
+TEST(QuizScreen, MultipleAnswerWithExactlyTheRightOptionsIsRight)
+{
+    Quiz t;
+    t.key("autoSaveWrong", "1");
+    t.enter({multiple("m_1")});
+    for (const char *l : {"C", "D", "A", "D"})
+        ASSERT_TRUE(t.tapOption(l)) << l;
+    ASSERT_TRUE(t.h.tap("送出"));
+    EXPECT_EQ(t.marked("rightMark"), "AC");
+    EXPECT_EQ(t.g().rightNum, 1);
+    EXPECT_EQ(t.file("repliedOptions.json"), QJsonArray({QJsonArray{1, 3}}));
+}
+
+TEST(QuizScreen, ShowingAnAnsweredQuestionAgainRepeatsItsMarksAndCountsNothing)
+{
+    Quiz t;
+    t.key("autoSaveWrong", "1");
+    t.enter({single("t_1"), single("t_2")});
+    ASSERT_TRUE(t.tapOption("B"));
+    const QByteArray stars = t.h.readDocument("saveProgress.json");
+    const QByteArray hearts = t.h.readDocument("pastExam.json");
+    const auto same = [&](const char *when) {
+        EXPECT_EQ(t.marked("wrongMark"), "B") << when;
+        EXPECT_EQ(t.marked("rightMark"), "C") << when;
+        EXPECT_EQ(t.g().wrongNum, 1) << when;
+        EXPECT_EQ(t.g().rightNum, 0) << when;
+        EXPECT_EQ(t.g().wrongQuizArray.size(), 1u) << when;
+        EXPECT_EQ(t.h.readDocument("sumAllNum"), "1") << when;
+        EXPECT_EQ(t.h.readDocument("saveProgress.json"), stars) << when;
+        EXPECT_EQ(t.h.readDocument("pastExam.json"), hearts) << when;
+    };
+    ASSERT_TRUE(t.h.tap("下一題"));
+    EXPECT_EQ(t.counter(), "2/2");
+    EXPECT_EQ(t.marked("wrongMark"), "");
+    ASSERT_TRUE(t.h.tap("上一題"));
+    same("after moving back");
+    ASSERT_TRUE(t.h.tap("textLarger"));
+    same("after a larger text");
+    EXPECT_EQ(t.file("continueQuiz.json").toObject().value("nowNum"), 1);
+}
+
+TEST(QuizScreen, AutomaticNextQuestionAfterRightAnswersOnly)
+{
+    Quiz t;
+    t.key("autoNextQuestion", "1");
+    t.key("autoNextQuestionType", "2");
+    t.enter({single("t_1"), single("t_2"), single("t_3")});
+    ASSERT_TRUE(t.tapOption("C"));
+    EXPECT_EQ(t.counter(), "2/3") << "right: on at once";
+    ASSERT_TRUE(t.tapOption("A"));
+    EXPECT_EQ(t.counter(), "2/3") << "wrong: stays";
+    EXPECT_EQ(t.marked("wrongMark"), "A");
+    ASSERT_TRUE(t.h.tap("下一題"));
+    ASSERT_TRUE(t.tapOption("C"));
+    EXPECT_EQ(t.counter(), "3/3");
+    EXPECT_TRUE(t.h.find("已經是最後一題了"));
+    EXPECT_EQ(t.marked("rightMark"), "C");
+}
+
+TEST(QuizScreen, AutomaticNextQuestionAfterEveryAnswer)
+{
+    Quiz t;
+    t.key("autoNextQuestion", "1");
+    t.key("autoNextQuestionType", "1");
+    t.enter({single("t_1"), single("t_2")});
+    ASSERT_TRUE(t.tapOption("A"));
+    EXPECT_EQ(t.counter(), "2/2");
+}
+
+TEST(QuizScreen, ButtonsAndJumpsMoveAndRefuseAtTheEnds)
+{
+    Quiz t;
+    t.enter({single("t_1"), single("t_2"), single("t_3")});
+    auto alpha = [&](const char *label) {
+        DisplayObject *o = t.h.find(QString::fromUtf8(label));
+        while (o && !qobject_cast<Button *>(o))
+            o = o->parentGroup();
+        return o ? o->alpha() : -1.0;
+    };
+    EXPECT_LT(alpha("上一題"), 1);
+    EXPECT_EQ(alpha("下一題"), 1);
+    ASSERT_TRUE(t.h.tap("上一題"));
+    EXPECT_TRUE(t.h.find("已經是第一題了"));
+    EXPECT_EQ(t.counter(), "1/3");
+    ASSERT_TRUE(t.h.tap("jumpLast"));
+    EXPECT_EQ(t.counter(), "3/3");
+    EXPECT_EQ(alpha("上一題"), 1);
+    EXPECT_LT(alpha("下一題"), 1);
+    t.h.advance(1500);
+    ASSERT_TRUE(t.h.tap("下一題"));
+    EXPECT_TRUE(t.h.find("已經是最後一題了"));
+    EXPECT_EQ(t.counter(), "3/3");
+    ASSERT_TRUE(t.h.tap("jumpFirst"));
+    EXPECT_EQ(t.counter(), "1/3");
+    EXPECT_EQ(t.g().nowNum222, 1);
+    EXPECT_EQ(t.file("continueQuiz.json").toObject().value("nowNum"), 1);
+}
+
+TEST(QuizScreen, SwipesInTheContent)
+{
+    Quiz t;
+    t.enter({single("t_1"), single("t_2"), single("t_3")});
+    const auto swipe = [&](double x0, double x1, double dy = 0, double ms = 200) {
+        t.h.drag({x0, 300}, {x1, 300 + dy}, 10, ms);
+    };
+    swipe(250, 150);
+    EXPECT_EQ(t.counter(), "2/3") << "leftwards: next";
+    swipe(100, 200);
+    EXPECT_EQ(t.counter(), "1/3") << "rightwards: previous";
+    swipe(100, 200);
+    EXPECT_EQ(t.counter(), "1/3") << "nothing at the first";
+    swipe(250, 150, 0, 1500);
+    EXPECT_EQ(t.counter(), "1/3") << "too slow: 33 units in the first 500 ms";
+    swipe(250, 150, 60);
+    EXPECT_EQ(t.counter(), "1/3") << "too much vertical drift by the time it is 40 across";
+    swipe(310, 200);
+    EXPECT_EQ(t.counter(), "1/3") << "from the right edge of a phone";
+    swipe(15, 150);
+    EXPECT_EQ(t.counter(), "1/3") << "from the left edge of a phone";
+    // A swipe that starts on an option row moves and answers nothing.
+    DisplayObject *row = t.h.find("optionB");
+    ASSERT_TRUE(row);
+    const QPointF c = row->contentBounds().center();
+    t.h.drag(c, c - QPointF(100, 0), 10, 200);
+    EXPECT_EQ(t.counter(), "2/3");
+    EXPECT_EQ(t.h.readDocument("sumAllNum"), "0");
+    ASSERT_TRUE(t.h.tap("jumpLast"));
+    swipe(250, 150);
+    EXPECT_TRUE(t.h.find("是否要結束測驗?")) << "leftwards on the last question asks to end";
+    ASSERT_TRUE(t.h.tap("YES"));
+    EXPECT_EQ(t.h.currentScene(), "gameover");
+}
+
+TEST(QuizScreen, DesktopMovesTwentyAndCountsExplanations)
+{
+    Quiz t(options(Profile::Win));
+    std::vector<Question> set;
+    for (int i = 1; i <= 45; ++i)
+        set.push_back(single(QStringLiteral("w_%1").arg(i)));
+    set[3].Link = QStringLiteral("解析");
+    set[9].Link = QStringLiteral("解析");
+    t.enter(set);
+    EXPECT_EQ(t.h.find("quizTitle")->text(), "1.烘焙概論 烘焙食品(2)");
+    EXPECT_FALSE(t.h.find("上一題"));
+    ASSERT_TRUE(t.h.tap("下20題"));
+    EXPECT_EQ(t.counter(), "21/45");
+    ASSERT_TRUE(t.h.tap("下20題"));
+    ASSERT_TRUE(t.h.tap("下20題"));
+    EXPECT_EQ(t.counter(), "45/45") << "stops at the end";
+    ASSERT_TRUE(t.h.tap("上20題"));
+    ASSERT_TRUE(t.h.tap("上20題"));
+    ASSERT_TRUE(t.h.tap("上20題"));
+    EXPECT_EQ(t.counter(), "1/45") << "stops at the start";
+    t.h.drag({10, 300}, {100, 300}, 10, 200);
+    EXPECT_EQ(t.counter(), "1/45");
+    t.h.drag({15, 300}, {-60, 300}, 10, 200);
+    EXPECT_EQ(t.counter(), "2/45") << "no edge rule on the desktop";
+}
+
+TEST(QuizScreen, TextSizeStepsAreSavedAndRead)
+{
+    Quiz t;
+    t.enter({single("t_1")});
+    EXPECT_DOUBLE_EQ(t.scene()->labelSize(), 16.5);
+    ASSERT_TRUE(t.h.tap("textLarger"));
+    EXPECT_EQ(t.h.readDocument("quizLabelSize"), "17.3");
+    ASSERT_TRUE(t.h.tap("textSmaller"));
+    ASSERT_TRUE(t.h.tap("textSmaller"));
+    EXPECT_EQ(t.h.readDocument("quizLabelSize"), "15.7");
+    auto *text = qobject_cast<Text *>(t.h.find("questionText"));
+    ASSERT_TRUE(text);
+    EXPECT_NEAR(text->fontSize(), 15.7 * 0.95, 1e-9);
+    t.key("quizLabelSize", "24.9");
+    t.h.composer().gotoScene("level1");
+    t.enter({single("t_1")});
+    ASSERT_TRUE(t.h.tap("textLarger"));
+    EXPECT_EQ(t.h.readDocument("quizLabelSize"), "25.7");
+    ASSERT_TRUE(t.h.tap("textLarger"));
+    EXPECT_EQ(t.h.readDocument("quizLabelSize"), "25.7") << "not above 25";
+}
+
+TEST(QuizScreen, WrittenAnswerIsRevealedAndGraded)
+{
+    Quiz t;
+    t.enter({written("r_1"), single("t_2")});
+    const auto answerShown = [&] { return t.h.find(*written("r_1").RR) != nullptr; };
+    EXPECT_FALSE(answerShown());
+    EXPECT_FALSE(t.h.find("記得"));
+    ASSERT_TRUE(t.h.tap("顯示答案"));
+    EXPECT_TRUE(answerShown());
+    EXPECT_FALSE(t.h.find("顯示答案"));
+    ASSERT_TRUE(t.h.tap("記得"));
+    EXPECT_EQ(t.h.readDocument("sumAllNum"), "1");
+    EXPECT_EQ(t.h.readDocument("sumRightNum"), "1");
+    EXPECT_EQ(t.g().addStar, 1);
+    EXPECT_EQ(t.g().rightNum, 0) << "self-assessments are not option answers";
+    EXPECT_EQ(t.file("repliedOptions.json"), QJsonArray({1, QJsonValue()}))
+        << "the run saves a grading at once";
+    ASSERT_TRUE(t.h.tap("不記得"));
+    EXPECT_EQ(t.h.readDocument("sumAllNum"), "1") << "disabled once graded";
+    ASSERT_TRUE(t.h.tap("下一題"));
+    EXPECT_FALSE(answerShown());
+    ASSERT_TRUE(t.h.tap("上一題"));
+    EXPECT_TRUE(answerShown()) << "an answered question opens revealed";
+    auto *remember = qobject_cast<Button *>(t.h.find("記得")->parentGroup());
+    ASSERT_TRUE(remember);
+    EXPECT_FALSE(remember->isEnabled());
+    EXPECT_EQ(t.h.readDocument("sumAllNum"), "1");
+}
+
+TEST(QuizScreen, ForgottenWrittenAnswerTakesTheStars)
+{
+    Quiz t;
+    t.store().saveJsonTable(QJsonValue(QJsonObject{{"r_1", 2}}), "saveProgress.json");
+    t.enter({written("r_1")});
+    ASSERT_TRUE(t.h.tap("顯示答案"));
+    ASSERT_TRUE(t.h.tap("不記得"));
+    EXPECT_EQ(t.h.readDocument("sumAllNum"), "1");
+    EXPECT_EQ(t.h.readDocument("sumRightNum"), "0");
+    EXPECT_EQ(t.g().addStar, -2);
+    EXPECT_EQ(t.g().wrongNum, 0);
+    EXPECT_EQ(t.file("saveProgress.json"), QJsonObject());
+}
+
+TEST(QuizScreen, SharedPassageKeepsTheScrollOffset)
+{
+    Quiz t;
+    const QString passage = QString(40, QChar(0x6587)) + QStringLiteral("。") +
+                            QString(200, QChar(0x5B57));
+    t.enter({withPassage("p_1", passage, "問一"), withPassage("p_2", passage, "問二"),
+             withPassage("p_3", "另一篇短文。", "問三")});
+    auto *scroll = qobject_cast<ScrollView *>(t.h.find("quizContent"));
+    ASSERT_TRUE(scroll);
+    ASSERT_GT(scroll->scrollHeight(), scroll->viewHeight() + 60);
+    scroll->setContentPosition(-60);
+    ASSERT_TRUE(t.h.tap("下一題"));
+    t.h.advance(400);
+    EXPECT_EQ(scroll->contentPosition(), -60) << "the same passage";
+    EXPECT_TRUE(t.h.find("問二"));
+    ASSERT_TRUE(t.h.tap("下一題"));
+    t.h.advance(400);
+    EXPECT_EQ(scroll->contentPosition(), 0) << "another passage";
+}
+
+TEST(QuizScreen, RandomOrderKeepsAnAllOfTheAboveOptionLast)
+{
+    Quiz t;
+    std::vector<Question> set;
+    for (int i = 0; i < 12; ++i)
+        set.push_back(makeQ(QStringLiteral("o_%1").arg(i), "何者正確？",
+                            {"甲", "乙", "丙", "以上皆是"}, "D"));
+    t.enter(set, true);
+    bool shuffled = false;
+    for (const std::vector<int> &order : t.scene()->run().optionOrder) {
+        ASSERT_EQ(order.size(), 4u);
+        EXPECT_EQ(order.back(), 4);
+        shuffled = shuffled || order != std::vector<int>{1, 2, 3, 4};
+    }
+    EXPECT_TRUE(shuffled);
+    // Labels follow the display position, whatever the record letter.
+    const std::vector<int> &first = t.scene()->run().optionOrder[0];
+    for (int p = 0; p < 4; ++p) {
+        DisplayObject *row = t.h.find(QStringLiteral("option") + QChar('A' + first[p] - 1));
+        DisplayObject *label = t.h.find(QStringLiteral("(%1)").arg(QChar('A' + p)));
+        ASSERT_TRUE(row && label);
+        EXPECT_TRUE(row->contentBounds().contains(label->contentBounds().center())) << p;
+    }
+}
+
+TEST(QuizScreen, ShowAnswerSettingOpensEveryQuestionAnswered)
+{
+    Quiz t;
+    t.key("setting_showAnswer", "1");
+    t.enter({single("t_1"), multiple("m_1")}, true);
+    EXPECT_EQ(t.marked("rightMark"), "C");
+    EXPECT_EQ(t.scene()->run().optionOrder[0], (std::vector<int>{1, 2, 3, 4}));
+    ASSERT_TRUE(t.h.tap("下一題"));
+    EXPECT_EQ(t.marked("rightMark"), "AC");
+    EXPECT_EQ(t.marked("wrongMark"), "");
+    EXPECT_EQ(t.h.readDocument("sumAllNum"), "0");
+}
+
+TEST(QuizScreen, EndingAndLeaving)
+{
+    Quiz t;
+    t.enter({single("t_1"), single("t_2")});
+    ASSERT_TRUE(t.h.tap("結束測驗"));
+    ASSERT_TRUE(t.h.find("是否要結束測驗?"));
+    ASSERT_TRUE(t.h.tap("NO"));
+    EXPECT_EQ(t.h.currentScene(), "quiz");
+    ASSERT_TRUE(t.tapOption("A"));
+    // The back button asks the same and returns to the chapter list; the files stay.
+    t.h.tapAt({24, t.g().topBgY0 + t.g().topBgY / 2});
+    ASSERT_TRUE(t.h.find("是否要結束測驗?"));
+    ASSERT_TRUE(t.h.tap("YES"));
+    EXPECT_EQ(t.h.currentScene(), "level1");
+    EXPECT_EQ(t.file("repliedOptions.json"), QJsonArray({1, QJsonValue()}));
+    EXPECT_EQ(t.file("continueQuiz.json").toObject().value("wrongNum"), 1);
+}
+
+TEST(QuizScreen, ResumeReopensTheLastQuestionWithItsMarksAndCounts)
+{
+    Quiz t;
+    t.enter({single("t_1"), single("t_2"), single("t_3")}, true);
+    const std::vector<std::vector<int>> orders = t.scene()->run().optionOrder;
+    ASSERT_TRUE(t.tapOption("A"));
+    ASSERT_TRUE(t.h.tap("下一題"));
+    ASSERT_TRUE(t.tapOption("C"));
+    EXPECT_TRUE(t.h.pressBack());
+    ASSERT_TRUE(t.h.tap("YES"));
+    ASSERT_EQ(t.h.currentScene(), "level1");
+
+    t.g().rightNum = t.g().wrongNum = 0;
+    t.g().continueQuizMode = true;
+    t.h.composer().gotoScene("quiz");
+    t.h.advance(300);
+    EXPECT_EQ(t.counter(), "2/3");
+    EXPECT_EQ(t.marked("rightMark"), "C");
+    EXPECT_EQ(t.g().rightNum, 1);
+    EXPECT_EQ(t.g().wrongNum, 1);
+    ASSERT_EQ(t.g().wrongQuizArray.size(), 1u);
+    EXPECT_EQ(t.scene()->run().optionOrder, orders);
+    ASSERT_TRUE(t.h.tap("上一題"));
+    EXPECT_EQ(t.marked("wrongMark"), "A");
+    EXPECT_EQ(t.h.readDocument("sumAllNum"), "2");
+}
+
+TEST(QuizScreen, LongTitleShrinksAndBreaks)
+{
+    Quiz t;
+    t.enter({single("t_1")}, false, QStringLiteral("烘焙食品乙級技術士技能檢定學科測試題庫全集"));
+    auto *title = qobject_cast<Text *>(t.h.find("quizTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_LT(title->fontSize(), 14);
+    EXPECT_LE(title->width(), 230.01);
+}
+
+TEST(QuizScreen, ExplanationOpensOnceAnsweredAndStaysOpen)
+{
+    Quiz t;
+    Question q = single("e_1");
+    q.Link = QStringLiteral("脂溶性維生素為A、D、E、K。\n(C)維生素D為脂溶性維生素。\n(A)維生素C為水溶性。");
+    t.enter({q, single("t_2")});
+    EXPECT_FALSE(t.h.find("解析"));
+    ASSERT_TRUE(t.tapOption("C"));
+    ASSERT_TRUE(t.h.tap("解析"));
+    DisplayObject *text = t.h.find("explanationText");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text().contains("(A)維生素C為水溶性。\n(C)維生素D")) << text->text();
+    EXPECT_FALSE(t.h.find("解析"));
+    EXPECT_TRUE(t.h.find("explanationLogo"));
+    ASSERT_TRUE(t.h.tap("下一題"));
+    ASSERT_TRUE(t.h.tap("上一題"));
+    EXPECT_TRUE(t.h.find("explanationText")) << "opened by itself again";
+}
+
+// ---- Screenshots of every record form ----
+
+std::vector<Question> gallery()
+{
+    Question link = single("g_1");
+    link.Link = QStringLiteral("脂溶性維生素為A、D、E、K。\n(A)(B)(D)維生素C及維生素B群都是水溶性維生素。\n(C)維生素D為脂溶性維生素。");
+    Question ef = makeQ("g_4", "下列數值中，何者有四位有效數字？",
+                        {"0.0025", "2.500", "250", "0.25", "25", "2.5×10^3"}, "B");
+    Question chem = makeQ("g_5", "pH＝3的溶液，其氫離子濃度[H^+]為多少？H&2SO&4的分子量約為多少？",
+                          {"10^-^3 M", "10^3 M", "3 M", "10^-^1^1 M"}, "A");
+    Question english = makeQ("g_7",
+                             "A guest calls the front desk and asks to be woken up at 6:30 "
+                             "tomorrow morning. Which service does the guest want?",
+                             {"turndown service", "a wake-up call", "room service",
+                              "valet parking"},
+                             "B");
+    english.EN = QStringLiteral("1");
+    const QString passage = QStringLiteral(
+        "某素食餐廳本月期初存貨 30,000 元，本月進貨 120,000 元，期末盤點存貨 25,000 元，"
+        "本月餐飲營業收入 400,000 元。");
+    return {link,
+            multiple("g_2"),
+            withPassage("g_3a", passage, "本月的食材耗用成本為多少？"),
+            ef,
+            chem,
+            written("g_6"),
+            english};
+}
+
+class Gallery : public ::testing::TestWithParam<std::tuple<Profile, bool>> {};
+
+TEST_P(Gallery, EveryRecordForm)
+{
+    const auto [profile, dark] = GetParam();
+    const QString tag = QStringLiteral("%1_%2").arg(
+        profile == Profile::Win ? "win" : "android", dark ? "dark" : "light");
+    Quiz t(options(profile, dark));
+    t.store().saveJsonTable(QJsonValue(QJsonObject{{"g_3a", 2}}), "saveProgress.json");
+    t.store().saveJsonTable(QJsonValue(QJsonObject{{"g_2", 1}}), "pastExam.json");
+    t.enter(gallery());
+    const auto shot = [&](const char *what) {
+        const QString path = t.h.screenshot(QStringLiteral("quiz_%1_%2").arg(tag, what));
+        EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
+    };
+    const auto next = [&] {
+        if (profile == Profile::Win)
+            t.h.drag({250, 300}, {150, 300}, 10, 200);
+        else
+            ASSERT_TRUE(t.h.tap("下一題"));
+    };
+    shot("1_single");
+    ASSERT_TRUE(t.tapOption("C"));
+    ASSERT_TRUE(t.h.tap("解析"));
+    shot("1_single_right");
+    next();
+    ASSERT_TRUE(t.tapOption("A"));
+    ASSERT_TRUE(t.tapOption("B"));
+    shot("2_multiple_selected");
+    ASSERT_TRUE(t.h.tap("送出"));
+    shot("2_multiple_wrong");
+    next();
+    shot("3_passage");
+    next();
+    ASSERT_TRUE(t.tapOption("E"));
+    shot("4_options_EF_wrong");
+    next();
+    shot("5_scripts");
+    next();
+    shot("6_written");
+    ASSERT_TRUE(t.h.tap("顯示答案"));
+    ASSERT_TRUE(t.h.tap("記得"));
+    shot("6_written_revealed");
+    next();
+    shot("7_english");
+    ASSERT_TRUE(t.tapOption("B"));
+    shot("7_english_right");
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, Gallery,
+                         ::testing::Combine(::testing::Values(Profile::Android, Profile::Win),
+                                            ::testing::Bool()));
+
+} // namespace
