@@ -32,14 +32,14 @@ void HeartToggle::addBtn(Context &ctx, const QString &N, Group *group, double x,
     const bool dark = ctx.g.darkMode();
     m_filled = Image::create(toggle, QStringLiteral(":/images/heart1.png"), x, y + 1, kHeartWidth,
                              kHeartHeight * r);
-    m_outline = Image::create(toggle, QStringLiteral(":/images/heart.png"), x, y + 1,
-                              kHeartWidth, kHeartHeight * r);
+    m_outline = Image::create(toggle, QStringLiteral(":/images/heart.png"), x, y + 1, kHeartWidth,
+                              kHeartHeight * r);
     if (m_filled) {
         m_filled->setTint({ctx.g.rgb1, ctx.g.rgb2, ctx.g.rgb3, 1});
         m_filled->setObjectName(QStringLiteral("heartFilled"));
     }
-    const bool heart = savePastExam::hasHeart(
-        questionTable::load(ctx.store, savePastExam::kFileName), N);
+    const bool heart =
+        savePastExam::hasHeart(questionTable::load(ctx.store, savePastExam::kFileName), N);
     if (m_filled)
         m_filled->setVisible(heart);
     if (m_outline)

@@ -189,8 +189,8 @@ QString scriptMarks(const QString &text)
     static const QHash<QChar, QChar> raised =
         charTable(QStringLiteral("0123456789+＋-−－=().abcdefghijklmnoprstuvwxyz"),
                   QStringLiteral("⁰¹²³⁴⁵⁶⁷⁸⁹⁺⁺⁻⁻⁻⁼⁽⁾·ᵃᵇᶜᵈᵉᶠᵍʰⁱʲᵏˡᵐⁿᵒᵖʳˢᵗᵘᵛʷˣʸᶻ"));
-    static const QHash<QChar, QChar> lowered = charTable(
-        QStringLiteral("0123456789+＋-−－=()"), QStringLiteral("₀₁₂₃₄₅₆₇₈₉₊₊₋₋₋₌₍₎"));
+    static const QHash<QChar, QChar> lowered =
+        charTable(QStringLiteral("0123456789+＋-−－=()"), QStringLiteral("₀₁₂₃₄₅₆₇₈₉₊₊₋₋₋₌₍₎"));
     QString out;
     out.reserve(text.size());
     for (int i = 0; i < text.size(); ++i) {

@@ -22,10 +22,8 @@ const QString kChapterList = QStringLiteral("level1");
 constexpr double kTitleSize = 14;
 } // namespace
 
-QuizScene::QuizScene(Context &ctx)
-    : m_ctx(ctx), m_swipe(ctx.stage.profile() == Profile::Android)
-{
-}
+QuizScene::QuizScene(Context &ctx) : m_ctx(ctx), m_swipe(ctx.stage.profile() == Profile::Android)
+{}
 
 void QuizScene::willShow()
 {
@@ -66,8 +64,8 @@ void QuizScene::willHide()
 QuizHandOver QuizScene::handOver()
 {
     Globals &g = m_ctx.g;
-    return QuizHandOver{g.quizArray,        g.select0,           g.select1,
-                        g.select2Title,     g.continueQuizMode,  g.gameoverStarCount,
+    return QuizHandOver{g.quizArray,           g.select0,          g.select1,
+                        g.select2Title,        g.continueQuizMode, g.gameoverStarCount,
                         g.gameoverStarCountAll};
 }
 
@@ -98,8 +96,8 @@ void QuizScene::startRun()
     const RandomInt random = clockRandom(m_ctx.clock);
     const ShuffleFn shuffle = [random](std::vector<int> &order) { shuffleTable(order, random); };
     const auto seconds = qint64(std::floor(m_ctx.clock.now() / 1000));
-    const RunStart how = vastelo::startRun(m_run, handOver(), m_ctx.store, seconds, shuffle,
-                                           desktopNowNum);
+    const RunStart how =
+        vastelo::startRun(m_run, handOver(), m_ctx.store, seconds, shuffle, desktopNowNum);
     if (how == RunStart::ResumeDropped)
         qCWarning(lcQuiz) << "the saved quiz could not be continued; a new run started";
     mirrorRun();
@@ -173,7 +171,8 @@ void QuizScene::buildTopBar()
     Globals &g = m_ctx.g;
     Group *v = view();
     addTopBar(g, QString(), 160, v);
-    backBtn(m_ctx, [this] { leaveByBackButton(); }, v);
+    backBtn(
+        m_ctx, [this] { leaveByBackButton(); }, v);
 
     QString title = quizRules::quizTitle(g.select0, g.select1, g.select2Title);
     if (m_ctx.stage.profile() == Profile::Win)
@@ -205,8 +204,8 @@ void QuizScene::buildBottomBar()
     const bool dark = m_ctx.g.darkMode();
     const double h = bottomBarHeight();
     const double y = 480 - m_ctx.g.bottomHeight - h / 2;
-    auto *bar = new Rect(v, 160, 480 - m_ctx.g.bottomHeight / 2 - h / 2, 320,
-                         h + m_ctx.g.bottomHeight);
+    auto *bar =
+        new Rect(v, 160, 480 - m_ctx.g.bottomHeight / 2 - h / 2, 320, h + m_ctx.g.bottomHeight);
     bar->setFillColor(dark ? Color::rgb255(32, 36, 50) : Color::grey(0.96));
     auto *edge = new Line(v, 0, y - h / 2, 320, y - h / 2);
     edge->setStrokeColor(Color::grey(dark ? 0.3 : 0.82));
@@ -234,15 +233,13 @@ void QuizScene::buildBottomBar()
         return new Button(v, x, y, o);
     };
     using quizRules::Move;
-    m_prevButton = desktop ? button(56, QStringLiteral("上20題"), true,
-                                    [this] { move(Move::Previous20); })
-                           : button(56, QStringLiteral("上一題"), true,
-                                    [this] { move(Move::Previous); });
+    m_prevButton =
+        desktop ? button(56, QStringLiteral("上20題"), true, [this] { move(Move::Previous20); })
+                : button(56, QStringLiteral("上一題"), true, [this] { move(Move::Previous); });
     button(160, QStringLiteral("結束測驗"), false, [this] { askToEnd(); });
-    m_nextButton = desktop ? button(264, QStringLiteral("下20題"), true,
-                                    [this] { move(Move::Next20); })
-                           : button(264, QStringLiteral("下一題"), true,
-                                    [this] { move(Move::Next); });
+    m_nextButton =
+        desktop ? button(264, QStringLiteral("下20題"), true, [this] { move(Move::Next20); })
+                : button(264, QStringLiteral("下一題"), true, [this] { move(Move::Next); });
 }
 
 } // namespace vastelo

@@ -1,13 +1,12 @@
 // Answers on the question screen: option taps, "送出", `checkAnswer` with its marks, the
 // written answer with "顯示答案", "記得" and "不記得", and the explanation button.
 
-#include "scenes/quiz.h"
-
 #include "lib/alert.h"
 #include "lib/explanation.h"
 #include "platform/stage.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/scrollview.h"
+#include "scenes/quiz.h"
 
 #include <algorithm>
 
@@ -89,10 +88,10 @@ void QuizScene::runCheckAnswer(std::optional<Reply> answer)
 {
     if (m_run.size() == 0)
         return;
-    const AnswerOutcome out =
-        checkAnswer(m_run, handOver(), m_ctx.store,
-                    [this](const QString &N, int change) { return addStarChange(N, change); },
-                    std::move(answer));
+    const AnswerOutcome out = checkAnswer(
+        m_run, handOver(), m_ctx.store,
+        [this](const QString &N, int change) { return addStarChange(N, change); },
+        std::move(answer));
     mirrorRun();
     drawMarks(out.marks);
     const Question &q = question();
@@ -192,9 +191,8 @@ void QuizScene::gradeWrittenAnswer(bool remembered)
 
 bool QuizScene::hasExplanation() const
 {
-    return vastelo::hasExplanation(question(), [](const QString &path) {
-        return Image::exists(path);
-    });
+    return vastelo::hasExplanation(question(),
+                                   [](const QString &path) { return Image::exists(path); });
 }
 
 void QuizScene::showExplanationButton()
@@ -215,9 +213,9 @@ void QuizScene::openExplanation()
     const Question &q = question();
     const std::size_t i = std::size_t(m_run.nowNum - 1);
     const bool desktop = m_ctx.stage.profile() == Profile::Win;
-    const ExplanationView v = explanationView(
-        q, m_run.optionOrder[i], desktop, m_sharedPictures,
-        [](const QString &path) { return Image::exists(path); });
+    const ExplanationView v =
+        explanationView(q, m_run.optionOrder[i], desktop, m_sharedPictures,
+                        [](const QString &path) { return Image::exists(path); });
     if (v.kind == ExplanationView::Kind::Nothing)
         return;
     const double r = this->r();
@@ -244,9 +242,9 @@ void QuizScene::openExplanation()
         t->setObjectName(QStringLiteral("explanationText"));
         y += 1 * r + t->height() + 23 * r;
         if (desktop && q.From && !q.From->isEmpty()) {
-            auto *from = new Text(g, *q.From, 160, y,
-                                  TextOptions{Font::Sans, m_labelSize * 0.48, 0,
-                                              TextAlign::Center});
+            auto *from =
+                new Text(g, *q.From, 160, y,
+                         TextOptions{Font::Sans, m_labelSize * 0.48, 0, TextAlign::Center});
             from->setAnchor(0.5, 0);
             from->setColor(Color::grey(0.6));
             y += from->height() + 23 * r;

@@ -1,12 +1,11 @@
 // The question content in the scroll view: passage, question text, options in their display
 // order, the tool row and the written answer, and `showQuestion`, which rebuilds it all.
 
-#include "scenes/quiz.h"
-
 #include "lib/showBtnWords.h"
 #include "platform/stage.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/scrollview.h"
+#include "scenes/quiz.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
@@ -42,8 +41,8 @@ void QuizScene::showQuestion(int position)
 {
     if (!m_scroll || position < 1 || position > m_run.size())
         return;
-    const bool toTop = !m_shownAny || quizRules::scrollsToTop(m_shownPassage,
-                                                              m_ctx.g.quizArray[position - 1].QQ);
+    const bool toTop =
+        !m_shownAny || quizRules::scrollsToTop(m_shownPassage, m_ctx.g.quizArray[position - 1].QQ);
     m_run.nowNum = position;
     m_ctx.g.nowNum222 = position;
     if (m_ctx.g.formGroup) {
@@ -120,8 +119,8 @@ double QuizScene::addQuestionText(double y)
         y += 10 * r();
     y = addQuestionPicture(y);
     if (!q.Q.isEmpty()) {
-        Text *t = addText(quizRules::scriptMarks(q.Q), kTextLeft, y, m_labelSize * 0.95,
-                          kTextWidth);
+        Text *t =
+            addText(quizRules::scriptMarks(q.Q), kTextLeft, y, m_labelSize * 0.95, kTextWidth);
         t->setObjectName(QStringLiteral("questionText"));
         y += t->height();
     }
@@ -186,9 +185,9 @@ double QuizScene::addOptions(double y)
         row.tint->setAlpha(0);
         Text *t = nullptr;
         if (!text.isEmpty() && text != QStringLiteral(" "))
-            t = new Text(c, text, kOptionTextLeft, top,
-                         TextOptions{Font::Sans, m_labelSize * 0.92, kOptionTextWidth,
-                                     TextAlign::Left});
+            t = new Text(
+                c, text, kOptionTextLeft, top,
+                TextOptions{Font::Sans, m_labelSize * 0.92, kOptionTextWidth, TextAlign::Left});
         double h = quizRules::optionRowHeight(r(), count, t ? t->height() : 0);
         h = addOptionPicture(index, top, h);
         row.height = h;
@@ -233,8 +232,8 @@ double QuizScene::addToolRow(double y)
     addReportTool(m_toolY);
     const Question &q = question();
     if (q.RR && !q.RR->isEmpty()) {
-        m_middleTool = toolButton(160, QStringLiteral("顯示答案"), 13,
-                                  [this] { revealWrittenAnswer(); });
+        m_middleTool =
+            toolButton(160, QStringLiteral("顯示答案"), 13, [this] { revealWrittenAnswer(); });
     }
     return m_toolY + kToolHeight / 2;
 }
@@ -254,8 +253,9 @@ double QuizScene::addWrittenAnswer(double y)
     const double top = y + 10 * r();
     double bottom = top;
     if (quizRules::englishModeFor(m_englishBook, q)) {
-        bottom = showBtnWords2(m_ctx.g, *q.RR, 6, top + 12 * r(), 310, g,
-                               [this](const QString &w) { lookUpWord(w); }, m_labelSize * 0.8);
+        bottom = showBtnWords2(
+            m_ctx.g, *q.RR, 6, top + 12 * r(), 310, g, [this](const QString &w) { lookUpWord(w); },
+            m_labelSize * 0.8);
         bottom += 14 * r();
     } else {
         auto *frame = new RoundedRect(g, 160, top, 300, 10, 8);
@@ -274,10 +274,10 @@ double QuizScene::addWrittenAnswer(double y)
     m_writtenEnd = bottom;
     if (q.R.isEmpty()) {
         const double by = bottom + 12 * r() + kToolHeight / 2;
-        m_remember = toolButton(100, QStringLiteral("記得"), 14,
-                                [this] { gradeWrittenAnswer(true); }, g, by, 80);
-        m_forget = toolButton(220, QStringLiteral("不記得"), 14,
-                              [this] { gradeWrittenAnswer(false); }, g, by, 80);
+        m_remember = toolButton(
+            100, QStringLiteral("記得"), 14, [this] { gradeWrittenAnswer(true); }, g, by, 80);
+        m_forget = toolButton(
+            220, QStringLiteral("不記得"), 14, [this] { gradeWrittenAnswer(false); }, g, by, 80);
         m_writtenEnd = by + kToolHeight / 2;
     }
     return m_writtenEnd;

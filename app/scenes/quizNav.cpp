@@ -1,12 +1,11 @@
 // Moving between questions: the bottom bar, the jumps, the swipes in the content, the end
 // prompt and the back button.
 
-#include "scenes/quiz.h"
-
 #include "lib/alert.h"
 #include "lib/store.h"
 #include "platform/stage.h"
 #include "platform/widgets/button.h"
+#include "scenes/quiz.h"
 
 namespace vastelo {
 

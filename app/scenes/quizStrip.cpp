@@ -1,11 +1,10 @@
 // The info strip under the top bar: the question's stars, "(多選題)", the jumps to the first
 // and the last question, the text size buttons, the notebook's place and the heart toggle.
 
-#include "scenes/quiz.h"
-
 #include "lib/store.h"
 #include "platform/stage.h"
 #include "platform/widgets/button.h"
+#include "scenes/quiz.h"
 
 namespace vastelo {
 
@@ -40,8 +39,7 @@ void QuizScene::buildStrip()
                 [this] { move(Move::First); });
     stripButton(kLastX, QStringLiteral(":/images/quizLast.png"), QStringLiteral("jumpLast"),
                 [this] { move(Move::Last); });
-    stripButton(kLargerX, QStringLiteral(":/images/textLarger.png"),
-                QStringLiteral("textLarger"),
+    stripButton(kLargerX, QStringLiteral(":/images/textLarger.png"), QStringLiteral("textLarger"),
                 [this] { changeLabelSize(quizRules::largerLabelSize(m_labelSize)); });
     stripButton(kSmallerX, QStringLiteral(":/images/textSmaller.png"),
                 QStringLiteral("textSmaller"),
@@ -65,9 +63,9 @@ Button *QuizScene::stripButton(double x, const QString &picture, const QString &
     if (auto *icon = qobject_cast<Image *>(b->shape())) {
         const Color theme = themeColor();
         // The pictures are white; the strip shows them in a deep shade of the theme colour.
-        icon->setTint(m_ctx.g.darkMode() ? Color::grey(0.85)
-                                         : Color{theme.r * 0.75, theme.g * 0.75, theme.b * 0.75,
-                                                 1});
+        icon->setTint(m_ctx.g.darkMode()
+                          ? Color::grey(0.85)
+                          : Color{theme.r * 0.75, theme.g * 0.75, theme.b * 0.75, 1});
     }
     return b;
 }

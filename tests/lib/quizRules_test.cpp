@@ -5,7 +5,6 @@
 #include "lib/quizRules.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 
 // Failure messages name their inputs; QString has no stream operator of its own.
@@ -107,26 +106,16 @@ TEST(QuizMoves, ResolveAtTheEndsAndInside)
         int position, count;
         MoveResult expected;
     } cases[] = {
-        {Move::Next, 3, 10, {K::Show, 4}},
-        {Move::Next, 10, 10, {K::LastNotice, 10}},
-        {Move::Previous, 3, 10, {K::Show, 2}},
-        {Move::Previous, 1, 10, {K::FirstNotice, 1}},
-        {Move::Next20, 3, 40, {K::Show, 23}},
-        {Move::Next20, 30, 40, {K::Show, 40}},
-        {Move::Next20, 40, 40, {K::Nothing, 40}},
-        {Move::Previous20, 30, 40, {K::Show, 10}},
-        {Move::Previous20, 12, 40, {K::Show, 1}},
-        {Move::Previous20, 1, 40, {K::Nothing, 1}},
-        {Move::First, 7, 10, {K::Show, 1}},
-        {Move::First, 1, 10, {K::Nothing, 1}},
-        {Move::Last, 7, 10, {K::Show, 10}},
-        {Move::Last, 10, 10, {K::Nothing, 10}},
-        {Move::SwipeNext, 4, 10, {K::Show, 5}},
-        {Move::SwipeNext, 10, 10, {K::EndPrompt, 10}},
-        {Move::SwipePrevious, 4, 10, {K::Show, 3}},
-        {Move::SwipePrevious, 1, 10, {K::Nothing, 1}},
-        {Move::Next, 1, 1, {K::LastNotice, 1}},
-        {Move::Previous, 1, 1, {K::FirstNotice, 1}},
+        {Move::Next, 3, 10, {K::Show, 4}},          {Move::Next, 10, 10, {K::LastNotice, 10}},
+        {Move::Previous, 3, 10, {K::Show, 2}},      {Move::Previous, 1, 10, {K::FirstNotice, 1}},
+        {Move::Next20, 3, 40, {K::Show, 23}},       {Move::Next20, 30, 40, {K::Show, 40}},
+        {Move::Next20, 40, 40, {K::Nothing, 40}},   {Move::Previous20, 30, 40, {K::Show, 10}},
+        {Move::Previous20, 12, 40, {K::Show, 1}},   {Move::Previous20, 1, 40, {K::Nothing, 1}},
+        {Move::First, 7, 10, {K::Show, 1}},         {Move::First, 1, 10, {K::Nothing, 1}},
+        {Move::Last, 7, 10, {K::Show, 10}},         {Move::Last, 10, 10, {K::Nothing, 10}},
+        {Move::SwipeNext, 4, 10, {K::Show, 5}},     {Move::SwipeNext, 10, 10, {K::EndPrompt, 10}},
+        {Move::SwipePrevious, 4, 10, {K::Show, 3}}, {Move::SwipePrevious, 1, 10, {K::Nothing, 1}},
+        {Move::Next, 1, 1, {K::LastNotice, 1}},     {Move::Previous, 1, 1, {K::FirstNotice, 1}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(resolveMove(c.move, c.position, c.count), c.expected)
@@ -139,7 +128,9 @@ TEST(QuizMoves, NavButtonsDimAtTheEnds)
         int position, count;
         NavDimming expected;
     } cases[] = {
-        {1, 10, {true, false}}, {5, 10, {false, false}}, {10, 10, {false, true}},
+        {1, 10, {true, false}},
+        {5, 10, {false, false}},
+        {10, 10, {false, true}},
         {1, 1, {true, true}},
     };
     for (const Case &c : cases)
@@ -159,7 +150,10 @@ TEST(QuizSwipe, DistanceTimeDriftAndTheEdgeRule)
         std::vector<Step> moves;
         std::vector<Swipe> expected; // one per move
     } cases[] = {
-        {"leftwards", true, {200, 200, 0}, {{170, 202, 100}, {150, 203, 200}},
+        {"leftwards",
+         true,
+         {200, 200, 0},
+         {{170, 202, 100}, {150, 203, 200}},
          {Swipe::None, Swipe::Leftwards}},
         {"rightwards", true, {100, 200, 0}, {{141, 200, 100}}, {Swipe::Rightwards}},
         {"40 is not more than 40", true, {100, 200, 0}, {{140, 200, 100}}, {Swipe::None}},
@@ -167,13 +161,18 @@ TEST(QuizSwipe, DistanceTimeDriftAndTheEdgeRule)
         {"after 500 ms", true, {200, 200, 0}, {{150, 200, 501}}, {Swipe::None}},
         {"drift of 20", true, {200, 200, 0}, {{150, 220, 100}}, {Swipe::None}},
         {"drift under 20", true, {200, 200, 0}, {{150, 180.5, 100}}, {Swipe::Leftwards}},
-        {"once per touch", true, {200, 200, 0}, {{150, 200, 100}, {100, 200, 150}},
+        {"once per touch",
+         true,
+         {200, 200, 0},
+         {{150, 200, 100}, {100, 200, 150}},
          {Swipe::Leftwards, Swipe::None}},
-        {"drift first, then straight", true, {200, 200, 0}, {{190, 230, 50}, {150, 205, 100}},
+        {"drift first, then straight",
+         true,
+         {200, 200, 0},
+         {{190, 230, 50}, {150, 205, 100}},
          {Swipe::None, Swipe::Leftwards}},
         {"left edge on the phone", true, {20, 200, 0}, {{80, 200, 100}}, {Swipe::None}},
-        {"just off the left edge", true, {20.5, 200, 0}, {{80, 200, 100}},
-         {Swipe::Rightwards}},
+        {"just off the left edge", true, {20.5, 200, 0}, {{80, 200, 100}}, {Swipe::Rightwards}},
         {"right edge on the phone", true, {300.5, 200, 0}, {{240, 200, 100}}, {Swipe::None}},
         {"x 300 is inside", true, {300, 200, 0}, {{240, 200, 100}}, {Swipe::Leftwards}},
         {"edges elsewhere", false, {10, 200, 0}, {{80, 200, 100}}, {Swipe::Rightwards}},
@@ -212,8 +211,8 @@ TEST(QuizTextSize, StepsAndTheSavedValue)
     struct Case {
         double size, smaller, larger;
     } cases[] = {
-        {16.5, 15.7, 17.3}, {8.1, 7.3, 8.9}, {8, 8, 8.8}, {7.5, 7.5, 8.3},
-        {24.9, 24.1, 25.7}, {25, 24.2, 25}, {25.3, 24.5, 25.3},
+        {16.5, 15.7, 17.3}, {8.1, 7.3, 8.9}, {8, 8, 8.8},        {7.5, 7.5, 8.3},
+        {24.9, 24.1, 25.7}, {25, 24.2, 25},  {25.3, 24.5, 25.3},
     };
     for (const Case &c : cases) {
         EXPECT_NEAR(smallerLabelSize(c.size), c.smaller, 1e-9) << c.size;
@@ -228,9 +227,9 @@ TEST(QuizContent, PassageAndQuestionSpacing)
         Opt QQ;
         bool shown, topGap;
     } cases[] = {
-        {std::nullopt, false, false}, {QString(), false, false},
-        {QString(" "), false, true},  {QString("    "), false, true},
-        {QString("     "), false, false}, {QString("       "), false, false},
+        {std::nullopt, false, false},       {QString(), false, false},
+        {QString(" "), false, true},        {QString("    "), false, true},
+        {QString("     "), false, false},   {QString("       "), false, false},
         {QString("        "), true, false}, {QString("閱讀下文"), true, false},
         {QString(" 文 "), true, false},
     };
@@ -251,12 +250,9 @@ TEST(QuizContent, ScrollBackUnlessThePassageIsShared)
         Opt previous, next;
         bool toTop;
     } cases[] = {
-        {QString("甲"), QString("甲"), false},
-        {QString("甲"), QString("乙"), true},
-        {std::nullopt, std::nullopt, true},
-        {QString("甲"), std::nullopt, true},
-        {std::nullopt, QString("甲"), true},
-        {QString(), QString(), true},
+        {QString("甲"), QString("甲"), false}, {QString("甲"), QString("乙"), true},
+        {std::nullopt, std::nullopt, true},    {QString("甲"), std::nullopt, true},
+        {std::nullopt, QString("甲"), true},   {QString(), QString(), true},
         {QString(" "), QString(" "), false},
     };
     for (const Case &c : cases)
@@ -271,9 +267,8 @@ TEST(QuizContent, OptionRowHeights)
         int options;
         double textHeight, expected;
     } cases[] = {
-        {1, 4, 20, 41},     {0.8, 4, 10, 32.8},    {1.44, 4, 10, 49.2},
-        {1, 2, 20, 49.2},   {1.44, 2, 10, 59.04},  {1, 4, 40, 56},
-        {1, 6, 25, 41},     {1, 2, 40, 56},
+        {1, 4, 20, 41},       {0.8, 4, 10, 32.8}, {1.44, 4, 10, 49.2}, {1, 2, 20, 49.2},
+        {1.44, 2, 10, 59.04}, {1, 4, 40, 56},     {1, 6, 25, 41},      {1, 2, 40, 56},
     };
     for (const Case &c : cases)
         EXPECT_NEAR(optionRowHeight(c.r, c.options, c.textHeight), c.expected, 1e-9)

@@ -9,10 +9,11 @@
 #include "platform/widgets/scrollview.h"
 #include "scenes/quiz.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -65,8 +66,9 @@ Question multiple(const QString &N)
 
 Question written(const QString &N)
 {
-    Question q = makeQ(N, QStringLiteral("麵粉用量1,000 g，配方總百分比為175%，請計算麵團總重量。"),
-                       {}, QString());
+    Question q =
+        makeQ(N, QStringLiteral("麵粉用量1,000 g，配方總百分比為175%，請計算麵團總重量。"), {},
+              QString());
     q.RR = QStringLiteral("麵團總重＝麵粉重×配方總百分比＝1,000 g×175%＝1,750 g。");
     return q;
 }
@@ -463,8 +465,8 @@ TEST(QuizScreen, ForgottenWrittenAnswerTakesTheStars)
 TEST(QuizScreen, SharedPassageKeepsTheScrollOffset)
 {
     Quiz t;
-    const QString passage = QString(40, QChar(0x6587)) + QStringLiteral("。") +
-                            QString(200, QChar(0x5B57));
+    const QString passage =
+        QString(40, QChar(0x6587)) + QStringLiteral("。") + QString(200, QChar(0x5B57));
     t.enter({withPassage("p_1", passage, "問一"), withPassage("p_2", passage, "問二"),
              withPassage("p_3", "另一篇短文。", "問三")});
     auto *scroll = qobject_cast<ScrollView *>(t.h.find("quizContent"));
@@ -563,6 +565,66 @@ TEST(QuizScreen, ResumeReopensTheLastQuestionWithItsMarksAndCounts)
     EXPECT_EQ(t.h.readDocument("sumAllNum"), "2");
 }
 
+TEST(QuizScreen, AnOpenOverlayInViewBlocksTheBottomButtons)
+{
+    Quiz t;
+    t.enter({single("t_1"), single("t_2")});
+    auto *overlay = new Group(t.h.composer().scene("quiz")->view());
+    auto *page = new Rect(overlay, 160, 300, 320, 100);
+    page->setAlpha(0.01);
+    t.g().formGroup = overlay;
+    t.h.tapAt({264, 480 - t.g().bottomHeight - 20});
+    EXPECT_EQ(t.counter(), "1/2") << "in view: the bar ignores the tap";
+    overlay->setX(-400); // a search page moved out of view by its hide button
+    t.h.tapAt({264, 480 - t.g().bottomHeight - 20});
+    EXPECT_EQ(t.counter(), "2/2");
+    EXPECT_FALSE(t.g().formGroup) << "showing another question closes the overlay";
+}
+
+TEST(QuizScreen, DesktopResumeRecordOpensItsQuestionOnceFromTheChapterList)
+{
+    struct Case {
+        int nowNum, expected;
+    } cases[] = {{3, 3}, {9, 1}};
+    for (const Case &c : cases) {
+        Quiz t(options(Profile::Win));
+        t.g().LLLLL = QJsonObject{{"select11", 0}, {"select1", "烘焙食品"}, {"nowNum", c.nowNum}};
+        t.h.composer().gotoScene("level1");
+        t.enter({single("t_1"), single("t_2"), single("t_3")});
+        EXPECT_EQ(t.counter(), QStringLiteral("%1/3").arg(c.expected)) << c.nowNum;
+        EXPECT_EQ(t.g().LLLLL, QJsonObject()) << "used up";
+        // Leaving by the back button empties the record on file too.
+        t.h.tapAt({24, t.g().topBgY0 + t.g().topBgY / 2});
+        ASSERT_TRUE(t.h.tap("YES"));
+        EXPECT_EQ(t.file("LLLLL.json"), QJsonObject());
+    }
+}
+
+TEST(QuizScreen, UnusableResumeFilesStartANewRunWithoutLosingThem)
+{
+    Quiz t;
+    t.store().saveJsonTable(QJsonValue(QJsonObject{{"nowNum", 7}, {"rightNum", "x"}}),
+                            "continueQuiz.json");
+    QFile broken(t.h.documentPath("repliedOptions.json"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("[1, 2,");
+    broken.close();
+    t.g().continueQuizMode = true;
+    t.key("setting_random_answer", "1");
+    t.g().select0 = QStringLiteral("丙級檢定題庫");
+    t.g().select1 = QStringLiteral("烘焙食品");
+    t.g().quizArray = {single("t_1"), single("t_2")};
+    t.h.composer().gotoScene("quiz");
+    t.h.advance(300);
+    EXPECT_EQ(t.h.currentScene(), "quiz");
+    EXPECT_EQ(t.counter(), "1/2");
+    ASSERT_TRUE(t.tapOption("C"));
+    EXPECT_EQ(t.g().rightNum, 1);
+    const QStringList aside =
+        QDir(t.h.documentsDir()).entryList({QStringLiteral("repliedOptions.json.corrupt-*")});
+    EXPECT_EQ(aside.size(), 1) << "the unreadable file is kept aside";
+}
+
 TEST(QuizScreen, LongTitleShrinksAndBreaks)
 {
     Quiz t;
@@ -577,7 +639,8 @@ TEST(QuizScreen, ExplanationOpensOnceAnsweredAndStaysOpen)
 {
     Quiz t;
     Question q = single("e_1");
-    q.Link = QStringLiteral("脂溶性維生素為A、D、E、K。\n(C)維生素D為脂溶性維生素。\n(A)維生素C為水溶性。");
+    q.Link = QStringLiteral(
+        "脂溶性維生素為A、D、E、K。\n(C)維生素D為脂溶性維生素。\n(A)維生素C為水溶性。");
     t.enter({q, single("t_2")});
     EXPECT_FALSE(t.h.find("解析"));
     ASSERT_TRUE(t.tapOption("C"));
@@ -597,17 +660,17 @@ TEST(QuizScreen, ExplanationOpensOnceAnsweredAndStaysOpen)
 std::vector<Question> gallery()
 {
     Question link = single("g_1");
-    link.Link = QStringLiteral("脂溶性維生素為A、D、E、K。\n(A)(B)(D)維生素C及維生素B群都是水溶性維生素。\n(C)維生素D為脂溶性維生素。");
+    link.Link = QStringLiteral("脂溶性維生素為A、D、E、K。\n(A)(B)(D)"
+                               "維生素C及維生素B群都是水溶性維生素。\n(C)維生素D為脂溶性維生素。");
     Question ef = makeQ("g_4", "下列數值中，何者有四位有效數字？",
                         {"0.0025", "2.500", "250", "0.25", "25", "2.5×10^3"}, "B");
     Question chem = makeQ("g_5", "pH＝3的溶液，其氫離子濃度[H^+]為多少？H&2SO&4的分子量約為多少？",
                           {"10^-^3 M", "10^3 M", "3 M", "10^-^1^1 M"}, "A");
-    Question english = makeQ("g_7",
-                             "A guest calls the front desk and asks to be woken up at 6:30 "
-                             "tomorrow morning. Which service does the guest want?",
-                             {"turndown service", "a wake-up call", "room service",
-                              "valet parking"},
-                             "B");
+    Question english =
+        makeQ("g_7",
+              "A guest calls the front desk and asks to be woken up at 6:30 "
+              "tomorrow morning. Which service does the guest want?",
+              {"turndown service", "a wake-up call", "room service", "valet parking"}, "B");
     english.EN = QStringLiteral("1");
     const QString passage = QStringLiteral(
         "某素食餐廳本月期初存貨 30,000 元，本月進貨 120,000 元，期末盤點存貨 25,000 元，"
@@ -626,8 +689,8 @@ class Gallery : public ::testing::TestWithParam<std::tuple<Profile, bool>> {};
 TEST_P(Gallery, EveryRecordForm)
 {
     const auto [profile, dark] = GetParam();
-    const QString tag = QStringLiteral("%1_%2").arg(
-        profile == Profile::Win ? "win" : "android", dark ? "dark" : "light");
+    const QString tag = QStringLiteral("%1_%2").arg(profile == Profile::Win ? "win" : "android",
+                                                    dark ? "dark" : "light");
     Quiz t(options(profile, dark));
     t.store().saveJsonTable(QJsonValue(QJsonObject{{"g_3a", 2}}), "saveProgress.json");
     t.store().saveJsonTable(QJsonValue(QJsonObject{{"g_2", 1}}), "pastExam.json");
