@@ -20,7 +20,6 @@ using namespace platform;
 
 namespace {
 
-const QString kFilledIcon = QStringLiteral(":/lib/notebook/note00.png");
 const QString kOutline = QStringLiteral(":/lib/notebook/note000.png");
 const QString kOutlineWhite = QStringLiteral(":/lib/notebook/note000w.png");
 const QString kBadge = QStringLiteral(":/lib/notebook/forbidden.png");

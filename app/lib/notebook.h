@@ -22,6 +22,10 @@ inline const QString kNotebookFile = QStringLiteral("notebook.json");
 /// note; a note may consist of the marker alone.
 inline const QString kHiddenMarker = QStringLiteral("（此題已隱藏）");
 
+/// The filled note that the question screen places in its info strip, tinted in the theme
+/// colour, and hands to checkNotebook() and addNotebook() as the note icon.
+inline const QString kNoteIconPicture = QStringLiteral(":/lib/notebook/note00.png");
+
 /// Where the question screen puts the hidden-question badge when it gives no place: in the info
 /// strip right of the stars and of "(多選題)", left of the jump buttons.
 constexpr double kDefaultBadgeX = 136;

@@ -141,7 +141,7 @@ Strip makeStrip(Group *parent, const Globals &g, double r)
     group->setObjectName("strip");
     auto *band = new Rect(group, 160, kIconY, 320, 25 * r);
     band->setFillColor(g.darkMode() ? Color::rgb255(37, 53, 78) : Color{0.9, 0.94, 0.98, 1});
-    Image *icon = Image::create(group, ":/lib/notebook/note00.png", kIconX, kIconY, kIconSize,
+    Image *icon = Image::create(group, nb::kNoteIconPicture, kIconX, kIconY, kIconSize,
                                 kIconSize * r);
     icon->setObjectName("noteIcon");
     icon->setTint({g.rgb1, g.rgb2, g.rgb3, 1});
@@ -212,13 +212,21 @@ TEST(CheckNotebook, DrawsIconOutlineAndBadgeByNoteAndMode)
     }
 }
 
-TEST(CheckNotebook, DarkModeTintsTheOutlineDarkGreyWithANoteAndWhiteWithout)
-{
-    Harness h(Harness::emptyStage());
+/// An empty stage with a strip of its own shared values, light or dark.
+struct StripTest : ::testing::Test {
+    Harness h{Harness::emptyStage()};
     Globals g;
-    g.mainBgColor = 0.05;
     Store &store = h.app().store();
-    Strip s = makeStrip(h.stage().root(), g, 1);
+    Strip strip(bool dark)
+    {
+        g.mainBgColor = dark ? 0.05 : 1;
+        return makeStrip(h.stage().root(), g, 1);
+    }
+};
+
+TEST_F(StripTest, DarkModeTintsTheOutlineDarkGreyWithANoteAndWhiteWithout)
+{
+    Strip s = strip(true);
     nb::checkNotebook(g, store, "5", s.icon, s.group);
     h.advance(16);
     const QImage without = h.stage().grab();
@@ -245,13 +253,9 @@ TEST(CheckNotebook, DarkModeTintsTheOutlineDarkGreyWithANoteAndWhiteWithout)
     EXPECT_LT(extreme(with, false), 60);
 }
 
-TEST(CheckNotebook, DrawingAgainReplacesTheOutlineAndTheBadge)
+TEST_F(StripTest, DrawingAgainReplacesTheOutlineAndTheBadge)
 {
-    Harness h(Harness::emptyStage());
-    Globals g;
-    g.mainBgColor = 1;
-    Store &store = h.app().store();
-    Strip s = makeStrip(h.stage().root(), g, 1);
+    Strip s = strip(false);
     nb::saveNote(store, "5", kMarker);
     nb::checkNotebook(g, store, "5", s.icon, s.group);
     nb::checkNotebook(g, store, "5", s.icon, s.group);
