@@ -6,6 +6,7 @@
 #include "scenes/covermenu.h"
 #include "scenes/gameover.h"
 #include "scenes/level0.h"
+#include "scenes/level1.h"
 #include "scenes/placeholder.h"
 #include "scenes/quiz.h"
 #include "scenes/statistics.h"
@@ -74,7 +75,7 @@ void App::registerScenes()
     // One line per screen.
     reg("covermenu", [this] { return makeCoverMenuScene(*m_context); });
     reg("level0", [this] { return makeLevel0Scene(*m_context); });
-    reg("level1", placeholder("章節"));
+    reg("level1", [this] { return makeLevel1Scene(*m_context); });
     reg("quiz", [this] { return std::make_unique<QuizScene>(*m_context); });
     reg("gameover", [this] { return std::make_unique<GameoverScene>(*m_context); });
     reg("statistics", [this] { return std::make_unique<StatisticsScene>(*m_context); });

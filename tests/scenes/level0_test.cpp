@@ -410,8 +410,13 @@ TEST(Level0, DesktopResumeGoesOnToTheChapterListOnTheFirstScreenOnly)
 {
     const QByteArray record = R"({"select11":1,"select1":"烘焙食品","select2":3,"nowNum":5})";
     Harness h(options("丙級檢定題庫", {{"LLLLL.json", record}}, Profile::Win));
+    // The chapter list may carry the resume on into the quiz: the way there is what counts.
+    QStringList shown;
+    QObject::connect(&h.composer(), &Composer::sceneChanged, &h.composer(),
+                     [&shown](const QString &name) { shown.push_back(name); });
     h.advance(400);
-    EXPECT_EQ(h.currentScene(), "level1");
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.mid(0, 2), QStringList({"level0", "level1"}));
     EXPECT_EQ(h.app().globals().select11, 1);
     EXPECT_EQ(h.app().globals().select1, "烘焙食品");
 
@@ -446,9 +451,25 @@ TEST(Level0, Screenshots)
         ASSERT_EQ(h.currentScene(), "level0");
         EXPECT_FALSE(h.screenshot(c.name).isEmpty());
     }
+    for (const bool dark : {false, true}) {
+        Files files;
+        files.push_back({"openTimes", "99"});
+        if (dark)
+            files.push_back({"page07_mode11", "0.95"});
+        Harness h(options("丙級檢定題庫", files));
+        h.advance(400);
+        ASSERT_NE(h.find("給予評分"), nullptr);
+        EXPECT_FALSE(h.screenshot(dark ? "level0_rating_dark" : "level0_rating_light").isEmpty());
+    }
+    // A long list scrolled down, with a card held down.
     Harness h(options("丙級檢定題庫"));
     h.advance(400);
-    EXPECT_FALSE(h.screenshot("level0_android_light_long").isEmpty());
+    bookList(h)->scrollView()->setContentPosition(-700);
+    const QPointF held = h.find("bookCard:西餐烹調")->contentBounds().center();
+    h.press(held);
+    h.advance(50);
+    EXPECT_FALSE(h.screenshot("level0_android_light_scrolled").isEmpty());
+    h.release(held);
 }
 
 }  // namespace

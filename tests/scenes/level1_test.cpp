@@ -1,0 +1,537 @@
+// The chapter list on the real app booted headless: its rows, the quiz started from a row or
+// a panel, the continue, statistics and "+" buttons, the remembered row, the record panels
+// with their resets and the deletion of a downloaded quiz; screenshots of every family.
+
+#include "harness/harness.h"
+#include "lib/chapterList.h"
+#include "lib/inputData.h"
+#include "platform/stage.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/tableview.h"
+#include "scenes/level1.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using vastelo::Globals;
+using vastelo::Level1Scene;
+using vastelo::test::Harness;
+namespace cl = vastelo::chapterList;
+
+namespace {
+
+const QString kLevelC = QStringLiteral("丙級檢定題庫");
+const QString kLevelB = QStringLiteral("乙級檢定題庫");
+const QString kBakery = QStringLiteral("烘焙食品");
+const QString kCustom = QStringLiteral("自訂題庫");
+
+using Files = std::vector<std::pair<QString, QByteArray>>;
+
+Harness::Options options(Files files, Profile profile = Profile::Android)
+{
+    Harness::Options o;
+    o.files = std::move(files);
+    o.files.emplace_back(QStringLiteral("select0"), kLevelC.toUtf8());
+    o.profile = profile;
+    return o;
+}
+
+/// Opens the chapter list of a book as the book list would.
+Level1Scene *openBook(Harness &h, const QString &select0, const QString &select1)
+{
+    h.advance(400);
+    Globals &g = h.app().globals();
+    g.select0 = select0;
+    g.select1 = select1;
+    g.ccc = g.input_level0ccc;
+    h.composer().gotoScene(QStringLiteral("level1"));
+    h.advance(20);
+    return qobject_cast<Level1Scene *>(h.composer().scene(QStringLiteral("level1")));
+}
+
+QJsonValue document(Harness &h, const QString &name)
+{
+    return QJsonDocument::fromJson("[" + h.readDocument(name) + "]").array().at(0);
+}
+
+/// The object named `name` among the parts of row `row`, while the row is drawn.
+DisplayObject *inRow(Level1Scene *s, int row, const QString &name)
+{
+    TableRow *r = s && s->list() ? s->list()->row(row) : nullptr;
+    if (!r || !r->view)
+        return nullptr;
+    for (DisplayObject *o : r->view->children()) {
+        if (o->objectName() == name)
+            return o;
+    }
+    return nullptr;
+}
+
+bool tapInRow(Harness &h, Level1Scene *s, int row, const QString &name)
+{
+    DisplayObject *o = inRow(s, row, name);
+    if (!o)
+        return false;
+    h.tapAt(o->contentBounds().center());
+    return true;
+}
+
+/// The bank book's chapters as the list builds them, for figures the tests preset.
+std::vector<cl::Chapter> chaptersOf(Harness &h, const QString &select0, const QString &select1)
+{
+    Globals &g = h.app().globals();
+    Globals copy = g;
+    copy.select0 = select0;
+    copy.select1 = select1;
+    vastelo::QuestionsByChapter byChapter = vastelo::inputData::examinationQuestions(copy);
+    return cl::bookChapters(g.input_level0ccc, select0, select1, byChapter);
+}
+
+QByteArray quizJson(const QString &prefix, int n, const QString &Q = QStringLiteral("題目"))
+{
+    QJsonArray a;
+    for (int i = 1; i <= n; ++i) {
+        a.append(QJsonObject{{"N", prefix + u'_' + QString::number(i)},
+                             {"Q", Q + QString::number(i)},
+                             {"A", "甲"}, {"B", "乙"}, {"C", "丙"}, {"D", "丁"}, {"R", "A"}});
+    }
+    return QJsonDocument(a).toJson(QJsonDocument::Compact);
+}
+
+TEST(Level1, BankBookRowsCountsAndStarSummary)
+{
+    Harness h(options({{"saveProgress.json", R"({"07700_1_1":3,"07700_1_2":2,"14000_1_1":3})"},
+                       {"pastExam.json", R"({"07700_1_1":1,"07700_2_1":1})"},
+                       {"notebook.json", R"({"07700_2_3":"記下"})"}}));
+    Level1Scene *s = openBook(h, kLevelC, kBakery);
+    ASSERT_TRUE(s);
+    const auto chapters = chaptersOf(h, kLevelC, kBakery);
+    ASSERT_GE(chapters.size(), 2u);
+    EXPECT_EQ(s->list()->numRows(), int(chapters.size()) + 1);
+    EXPECT_TRUE(h.find(QStringLiteral("隨機試題")));
+    EXPECT_TRUE(h.find(chapters[0].record.A));
+    EXPECT_TRUE(h.find(kBakery));  // the book's name as the title
+    EXPECT_EQ(h.app().globals().previousPage.value_or(""), "level0");
+
+    int questions = 0;
+    for (const auto &c : chapters)
+        questions += int(c.questions.size());
+    const QString P = cl::bookCode(h.app().globals().input_level0ccc, kLevelC, kBakery);
+    const QJsonObject summary = document(h, cl::starSummaryFile(P)).toObject();
+    EXPECT_EQ(summary.value("starCount").toInt(), 5);
+    EXPECT_EQ(summary.value("allStarCount").toInt(), 3 * questions);
+    EXPECT_EQ(summary.value("starCount" + chapters[0].record.P).toInt(), 5);
+    EXPECT_EQ(summary.value("allStarCount" + chapters[1].record.P).toInt(),
+              3 * int(chapters[1].questions.size()));
+
+    // Overall row: two hearts and a note; chapter 1: one heart and 5 of its stars.
+    EXPECT_TRUE(inRow(s, 0, "heartArea"));
+    EXPECT_TRUE(inRow(s, 0, "noteArea"));
+    EXPECT_TRUE(inRow(s, 1, "heartArea"));
+    EXPECT_FALSE(inRow(s, 1, "noteArea"));
+    const int pct = 500 / (3 * int(chapters[0].questions.size()));
+    EXPECT_TRUE(h.find(QString::number(pct) + "%")) << h.visibleTexts().join(' ').toStdString();
+    EXPECT_EQ(document(h, "saveProgress.json").toObject().size(), 3);
+}
+
+TEST(Level1, FirstVisitLeavesAnEmptyStarStore)
+{
+    Harness h(options({}));
+    openBook(h, kLevelC, kBakery);
+    EXPECT_EQ(h.readDocument("saveProgress.json"), "{}");
+}
+
+TEST(Level1, RowTapStartsTheQuizOnThatChapter)
+{
+    Harness h(options({{"setting_random", "1"}}));
+    Level1Scene *s = openBook(h, kLevelC, kBakery);
+    const auto chapters = chaptersOf(h, kLevelC, kBakery);
+    ASSERT_TRUE(h.tap(chapters[1].record.A));
+    const Globals &g = h.app().globals();
+    EXPECT_EQ(h.currentScene(), "quiz");
+    EXPECT_EQ(g.select2Title, chapters[1].record.Title);
+    EXPECT_EQ(g.select222, 2);
+    EXPECT_FALSE(g.continueQuizMode);
+    EXPECT_EQ(g.gameoverStarCountAll, 3 * int(chapters[1].questions.size()));
+    ASSERT_EQ(g.quizArray.size(), chapters[1].questions.size());
+    EXPECT_EQ(g.quizArray.front().N, chapters[1].questions.front().N);  // bank order
+    EXPECT_EQ(document(h, cl::kSelect2File).toObject().value(kLevelC + kBakery).toInt(), 2);
+    (void)s;
+}
+
+TEST(Level1, ContinueButtonOnlyForAQuizOfThisBook)
+{
+    const struct { const char *record; bool shown; } cases[] = {
+        {nullptr, false},
+        {"null", false},
+        {R"({"select0":"丙級檢定題庫","select1":"烘焙食品"})", true},
+        {R"({"select0":"丙級檢定題庫","select1":"西餐烹調"})", false},
+        {R"({"select0":"乙級檢定題庫","select1":"烘焙食品"})", false},
+    };
+    for (const auto &c : cases) {
+        Files files;
+        if (c.record)
+            files.emplace_back(cl::kContinueFile, c.record);
+        Harness h(options(files));
+        Level1Scene *s = openBook(h, kLevelC, kBakery);
+        const bool shown = h.find(QStringLiteral("繼 續 測 驗")) != nullptr;
+        EXPECT_EQ(shown, c.shown) << (c.record ? c.record : "no file");
+        // The list ends where the button starts, or at the bottom inset without it.
+        const QRectF list = s->list()->contentBounds();
+        EXPECT_NEAR(s->list()->viewHeight() + s->list()->y(), shown ? 480 - 44 : 480, 1)
+            << (c.record ? c.record : "no file") << " " << list.height();
+        if (shown) {
+            ASSERT_TRUE(h.tap(QStringLiteral("繼 續 測 驗")));
+            EXPECT_EQ(h.currentScene(), "quiz");
+            EXPECT_TRUE(h.app().globals().continueQuizMode);
+        }
+    }
+}
+
+TEST(Level1, StatisticsButtonFaintWithoutRecords)
+{
+    const struct { const char *file; double alpha; const char *scene; bool toast; } cases[] = {
+        {nullptr, 0.4, "level1", true},
+        {R"({"丙級檢定題庫_烘焙食品":[]})", 0.4, "level1", true},
+        {R"({"丙級檢定題庫_烘焙食品":[{"n":"隨機試題","w":1,"r":2,"t":"2026-01-02 10:00"}]})",
+         0.9, "statistics", false},
+    };
+    for (const auto &c : cases) {
+        Files files;
+        if (c.file)
+            files.emplace_back(cl::kStatisticsFile, c.file);
+        Harness h(options(files));
+        openBook(h, kLevelC, kBakery);
+        DisplayObject *icon = h.find(QStringLiteral("statisticsIcon"));
+        ASSERT_TRUE(icon);
+        EXPECT_DOUBLE_EQ(icon->alpha(), c.alpha) << (c.file ? c.file : "no file");
+        ASSERT_TRUE(h.tap(QStringLiteral("statisticsButton")));
+        EXPECT_EQ(h.currentScene(), c.scene);
+        EXPECT_EQ(h.find(QStringLiteral("目前沒有紀錄")) != nullptr, c.toast);
+    }
+}
+
+TEST(Level1, RememberedRowIsHighlightedAndScrolledToThirdPlace)
+{
+    const struct { int remembered; bool highlighted, scrolled; } cases[] = {
+        {0, true, false}, {2, true, false}, {4, true, true}, {99, false, false}};
+    for (const auto &c : cases) {
+        const QByteArray file = "{\"丙級檢定題庫烘焙食品\":" + QByteArray::number(c.remembered) + "}";
+        Harness h(options({{cl::kSelect2File, file}}));
+        Level1Scene *s = openBook(h, kLevelC, kBakery);
+        ASSERT_GE(s->list()->numRows(), 5);
+        h.advance(20);
+        const bool highlighted = c.remembered < s->list()->numRows() &&
+                                 inRow(s, c.remembered, "rowHighlight") != nullptr;
+        EXPECT_EQ(highlighted, c.highlighted) << c.remembered;
+        EXPECT_FALSE(h.find(QStringLiteral("rowHighlight")) && !c.highlighted) << c.remembered;
+        const double expected = c.scrolled ? -s->list()->rowTop(c.remembered - 1) : 0;
+        EXPECT_NEAR(s->list()->contentPosition(), expected, 0.5) << c.remembered;
+    }
+}
+
+TEST(Level1, HeartsPanelOfTheOverallRowCountsAndResetsTheWholeBookOnly)
+{
+    Harness h(options({{"pastExam.json", R"({"07700_1_1":1,"07700_3_2":1,"14000_1_1":1})"}}));
+    Level1Scene *s = openBook(h, kLevelC, kBakery);
+    DisplayObject *area = inRow(s, 0, "heartArea");
+    ASSERT_TRUE(area);
+    const QPointF at = area->contentBounds().center();
+    h.press(at);
+    h.advance(500);
+    EXPECT_TRUE(h.find(QStringLiteral("測驗加入愛心的題目")));  // the hint
+    h.release(at);
+    h.advance(20);
+    EXPECT_TRUE(h.find(QStringLiteral("heartsPanel")));
+    EXPECT_TRUE(h.find(QStringLiteral("共 2 題")));
+    EXPECT_EQ(h.app().globals().select2, "0");
+
+    ASSERT_TRUE(h.tap(QStringLiteral("重置愛心數量")));
+    ASSERT_EQ(h.alerts().size(), 1);
+    EXPECT_EQ(h.alerts()[0].message, "是否要重置紀錄?");
+    ASSERT_TRUE(h.pressAlertButton(QStringLiteral("YES")));
+    h.advance(20);
+    EXPECT_EQ(document(h, "pastExam.json").toObject(), QJsonObject({{"14000_1_1", 1}}));
+    EXPECT_EQ(document(h, cl::kSelect2File).toObject().value(kLevelC + kBakery).toInt(-1), 0);
+    EXPECT_EQ(h.currentScene(), "level1");
+    EXPECT_FALSE(h.find(QStringLiteral("heartsPanel")));
+    EXPECT_FALSE(inRow(s, 0, "heartArea"));
+}
+
+TEST(Level1, StarPressShowsTheExactFigureAndADraggedPressRestoresTheRow)
+{
+    Harness h(options({{"saveProgress.json", R"({"07700_1_1":3,"07700_1_2":1})"}}));
+    Level1Scene *s = openBook(h, kLevelC, kBakery);
+    const auto chapters = chaptersOf(h, kLevelC, kBakery);
+    DisplayObject *area = inRow(s, 1, "starArea");
+    ASSERT_TRUE(area);
+    const QPointF at = area->contentBounds().center();
+    const QString exact = "4/" + QString::number(3 * chapters[0].questions.size());
+    h.press(at);
+    h.advance(500);
+    EXPECT_TRUE(h.find(QStringLiteral("測驗未滿3顆星的題目")));
+    EXPECT_TRUE(h.find(exact));
+    h.moveTo(at + QPointF(0, 30));  // becomes a scroll of the list
+    h.release(at + QPointF(0, 30));
+    h.advance(600);
+    EXPECT_FALSE(h.find(QStringLiteral("測驗未滿3顆星的題目")));
+    EXPECT_FALSE(h.find(exact));
+    EXPECT_FALSE(h.find(QStringLiteral("starsPanel")));
+    EXPECT_EQ(h.currentScene(), "level1");
+}
+
+TEST(Level1, HeartsPanelYesStartsAQuizOfTheHeartedQuestions)
+{
+    Harness h(options({{"pastExam.json", R"({"07700_1_1":1,"07700_3_2":1})"}}));
+    Level1Scene *s = openBook(h, kLevelC, kBakery);
+    ASSERT_TRUE(tapInRow(h, s, 0, "heartArea"));
+    ASSERT_TRUE(h.tap(QStringLiteral("YES")));
+    EXPECT_EQ(h.currentScene(), "quiz");
+    QStringList ids;
+    for (const auto &q : h.app().globals().quizArray)
+        ids << q.N;
+    ids.sort();
+    EXPECT_EQ(ids, QStringList({"07700_1_1", "07700_3_2"}));
+}
+
+TEST(Level1, StarsPanelOfAChapterWithThreeStarsEverywhere)
+{
+    Harness h(options({}));
+    const auto chapters = chaptersOf(h, kLevelC, kBakery);
+    QJsonObject progress;
+    for (const auto &q : chapters[0].questions)
+        progress.insert(q.N, 3);
+    QFile f(h.documentPath("saveProgress.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(progress).toJson());
+    f.close();
+
+    Level1Scene *s = openBook(h, kLevelC, kBakery);
+    EXPECT_TRUE(h.find(QStringLiteral("100%")));
+    ASSERT_TRUE(tapInRow(h, s, 1, "starArea"));
+    EXPECT_TRUE(h.find(QStringLiteral("starsPanel")));
+    EXPECT_EQ(h.findAll(QStringLiteral("0題")).size(), 3);
+    for (int i = 1; i <= 3; ++i) {
+        auto *choice = qobject_cast<Button *>(h.find(QStringLiteral("starChoice%1").arg(i)));
+        ASSERT_TRUE(choice) << i;
+        EXPECT_FALSE(choice->isEnabled()) << i;
+    }
+    EXPECT_TRUE(h.find(QStringLiteral("重置星星數量")));
+
+    // The panel closes on the dim layer; the rows stay locked for 100 ms after.
+    h.tapAt({160, 470});
+    EXPECT_FALSE(h.find(QStringLiteral("starsPanel")));
+    h.tapAt(h.find(chapters[1].record.A)->contentBounds().center());
+    EXPECT_EQ(h.currentScene(), "level1");
+    h.advance(100);
+    ASSERT_TRUE(h.tap(chapters[1].record.A));
+    EXPECT_EQ(h.currentScene(), "quiz");
+}
+
+TEST(Level1, StarsPanelWithoutStarsCountsEveryQuestionAndHidesTheReset)
+{
+    Harness h(options({}));
+    Level1Scene *s = openBook(h, kLevelC, kBakery);
+    const auto chapters = chaptersOf(h, kLevelC, kBakery);
+    ASSERT_TRUE(tapInRow(h, s, 2, "starArea"));
+    const QString all = QString::number(chapters[1].questions.size()) + "題";
+    EXPECT_EQ(h.findAll(all).size(), 3);
+    EXPECT_FALSE(h.find(QStringLiteral("重置星星數量")));
+    ASSERT_TRUE(h.tap(QStringLiteral("starChoice1")));
+    EXPECT_EQ(h.currentScene(), "quiz");
+    EXPECT_EQ(h.app().globals().quizArray.size(), chapters[1].questions.size());
+}
+
+Files downloadedBook()
+{
+    return {{cl::kDownloadedListFile,
+             R"([{"code":"55","fileName":"分享的試題"},{"code":"66","fileName":"沒有檔案"}])"},
+            {"downloadedQuiz_55.json", quizJson("55", 3)},
+            {"saveProgress.json", R"({"55_1":2})"}};
+}
+
+TEST(Level1, DeletingADownloadedQuizRemovesItsRowAndKeepsItsStars)
+{
+    Harness h(options(downloadedBook()));
+    Level1Scene *s = openBook(h, kCustom, cl::kDownloadedBook);
+    ASSERT_EQ(s->list()->numRows(), 2);
+    EXPECT_EQ(document(h, cl::kDownloadedListFile).toArray().size(), 1);  // "66" had no file
+    EXPECT_TRUE(h.find(QStringLiteral("分享的試題")));
+    EXPECT_TRUE(h.find(QStringLiteral("試題代碼 : 55")));
+    EXPECT_FALSE(h.find(QStringLiteral("statisticsButton")));
+    EXPECT_FALSE(h.find(QStringLiteral("繼 續 測 驗")));
+
+    ASSERT_TRUE(tapInRow(h, s, 1, "starArea"));
+    ASSERT_TRUE(h.tap(QStringLiteral("刪除試題")));
+    ASSERT_EQ(h.alerts().size(), 1);
+    EXPECT_EQ(h.alerts()[0].message, "是否要刪除此試題?");
+    ASSERT_TRUE(h.pressAlertButton(QStringLiteral("YES")));
+    h.advance(20);
+    EXPECT_EQ(s->list()->numRows(), 1);
+    EXPECT_FALSE(h.find(QStringLiteral("分享的試題")));
+    EXPECT_TRUE(h.readDocument("downloadedQuiz_55.json").isEmpty());
+    EXPECT_EQ(document(h, cl::kDownloadedListFile).toArray().size(), 0);
+    EXPECT_EQ(document(h, "saveProgress.json").toObject().value("55_1").toInt(), 2);
+
+    // The overall row's stars panel offers no deletion.
+    ASSERT_TRUE(tapInRow(h, s, 0, "starArea"));
+    EXPECT_FALSE(h.find(QStringLiteral("刪除試題")));
+}
+
+TEST(Level1, NothingToAskReloadsTheListWithTheAlert)
+{
+    Harness h(options({{cl::kDownloadedListFile, R"([{"code":"77","fileName":"承上"}])"},
+                       {"downloadedQuiz_77.json", quizJson("77", 2, "承上題")}}));
+    Level1Scene *s = openBook(h, kCustom, cl::kDownloadedBook);
+    ASSERT_EQ(s->list()->numRows(), 2);  // its questions all lean on the one before: a row
+    ASSERT_TRUE(h.tap(QStringLiteral("承上")));
+    EXPECT_EQ(h.currentScene(), "level1");
+    ASSERT_EQ(h.alerts().size(), 1);
+    EXPECT_EQ(h.alerts()[0].title, "提示");
+    EXPECT_EQ(h.alerts()[0].message, "沒有題目可以測驗");
+    EXPECT_EQ(h.alerts()[0].buttons, QStringList({"YES"}));
+    EXPECT_TRUE(h.find(QStringLiteral("0%")));
+    EXPECT_EQ(s->list()->numRows(), 2);
+}
+
+TEST(Level1, MadeBookHidesItsOverallRowAndPlusOpensTheEditor)
+{
+    {
+        Harness h(options({}));
+        Level1Scene *s = openBook(h, kCustom, cl::kMadeBook);
+        EXPECT_EQ(s->list()->numRows(), 0);
+        Globals &g = h.app().globals();
+        g.addQuestionPath = QStringLiteral("123");
+        g.nowNum = 4;
+        ASSERT_TRUE(h.tap(QStringLiteral("+")));
+        EXPECT_EQ(h.currentScene(), "addQuestion");
+        EXPECT_FALSE(g.addQuestionPath);
+        EXPECT_FALSE(g.nowNum);
+        EXPECT_TRUE(g.quizArray.empty());
+    }
+    Harness h(options({{cl::kMadeListFile, R"([{"id":1700000000,"title":"我的第一份"}])"},
+                       {"myQuiz_1700000000.json", quizJson("1700000000", 2)}}));
+    Level1Scene *s = openBook(h, kCustom, cl::kMadeBook);
+    ASSERT_EQ(s->list()->numRows(), 2);
+    EXPECT_DOUBLE_EQ(s->list()->row(0)->height, 0);
+    EXPECT_FALSE(h.find(QStringLiteral("隨機試題")));
+    EXPECT_TRUE(inRow(s, 1, "editIcon"));
+    EXPECT_FALSE(inRow(s, 1, "starArea"));
+    EXPECT_FALSE(h.find(QStringLiteral("0%")));
+    ASSERT_TRUE(tapInRow(h, s, 1, "editArea"));
+    EXPECT_EQ(h.app().globals().addQuestionPath.value_or(""), "1700000000");
+    EXPECT_EQ(h.currentScene(), "level1");  // the touch area is not a row tap
+}
+
+TEST(Level1, SummaryOfTheCustomBookOpenedLast)
+{
+    Files files = downloadedBook();
+    files.emplace_back(cl::kMadeListFile, R"([{"id":1700000000,"title":"我的"}])");
+    files.emplace_back("myQuiz_1700000000.json", quizJson("1700000000", 2));
+    Harness h(options(files));
+    openBook(h, kCustom, cl::kMadeBook);
+    EXPECT_EQ(document(h, "myQuiz_starCount.json").toObject().value("allStarCount").toInt(), 6);
+    h.composer().gotoScene(QStringLiteral("level0"));
+    openBook(h, kCustom, cl::kDownloadedBook);
+    const QJsonObject summary = document(h, "myQuiz_starCount.json").toObject();
+    EXPECT_EQ(summary.value("allStarCount").toInt(), 9);
+    EXPECT_EQ(summary.value("starCount").toInt(), 2);
+    EXPECT_EQ(summary.value("starCountmyQuiz_55").toInt(), 2);
+}
+
+TEST(Level1, BackButtonGoesToTheBookList)
+{
+    Harness h(options({}));
+    openBook(h, kLevelC, kBakery);
+    const Globals &g = h.app().globals();
+    h.tapAt({24, g.topBgY0 + g.topBgY / 2});
+    EXPECT_EQ(h.currentScene(), "level0");
+}
+
+/// A book of each family, with a few records so that every part of a row shows.
+struct Family {
+    const char *name;
+    QString select0, select1;
+};
+
+TEST(Level1, Screenshots)
+{
+    Harness probe(options({}));
+    probe.advance(400);
+    QString entranceBook;
+    for (const auto &r : probe.app().globals().input_level0ccc) {
+        if (r.B == vastelo::inputData::kEntranceCategory) {
+            entranceBook = r.C;
+            break;
+        }
+    }
+    ASSERT_FALSE(entranceBook.isEmpty());
+    const Family families[] = {
+        {"levelC", kLevelC, QStringLiteral("中餐烹調-葷食")},
+        {"levelB", kLevelB, kBakery},
+        {"entrance", vastelo::inputData::kEntranceCategory, entranceBook},
+        {"custom", kCustom, cl::kDownloadedBook},
+    };
+    const struct { const char *name; Profile profile; } profiles[] = {
+        {"android", Profile::Android}, {"win", Profile::Win}};
+    for (const auto &family : families) {
+        for (const auto &profile : profiles) {
+            for (const bool dark : {false, true}) {
+                Files files = {{cl::kDownloadedListFile,
+                                R"([{"code":"55","fileName":"分享的試題"},)"
+                                R"({"code":"56","fileName":"另一份分享的試題"}])"},
+                               {"downloadedQuiz_55.json", quizJson("55", 3)},
+                               {"downloadedQuiz_56.json", quizJson("56", 4)},
+                               {"saveProgress.json", R"({"55_1":2,"07602_1_1":3,"07700b_1_1":2})"}};
+                files.emplace_back("pastExam.json", R"({"55_1":1,"07602_1_1":1,"07700b_1_2":1})");
+                files.emplace_back("notebook.json", R"({"55_2":"x","07602_1_3":"y"})");
+                files.emplace_back(cl::kContinueFile,
+                                   "{\"select0\":\"" + family.select0.toUtf8() +
+                                       "\",\"select1\":\"" + family.select1.toUtf8() + "\"}");
+                files.emplace_back(cl::kSelect2File, "{\"" + (family.select0 + family.select1)
+                                                                .toUtf8() + "\":1}");
+                if (dark)
+                    files.emplace_back("page07_mode11", "0.95");
+                Harness h(options(files, profile.profile));
+                Level1Scene *s = openBook(h, family.select0, family.select1);
+                ASSERT_TRUE(s);
+                EXPECT_GE(s->list()->numRows(), 2) << family.name;
+                h.advance(50);
+                const QString name = QStringLiteral("level1-%1-%2-%3")
+                                         .arg(family.name, profile.name,
+                                              dark ? "dark" : "light");
+                EXPECT_FALSE(h.screenshot(name).isEmpty());
+                if (family.select0 == kLevelC && profile.profile == Profile::Android) {
+                    // A pressed star record with its hint, then the panels over this list.
+                    const QPointF at = inRow(s, 1, "starArea")->contentBounds().center();
+                    h.press(at);
+                    h.advance(500);
+                    h.screenshot(name + "-starHint");
+                    h.moveTo(at + QPointF(0, 30));
+                    h.release(at + QPointF(0, 30));
+                    h.advance(600);
+                    ASSERT_TRUE(tapInRow(h, s, 1, "heartArea"));
+                    h.advance(50);
+                    h.screenshot(name + "-heartsPanel");
+                    h.tapAt({160, 470});
+                    h.advance(120);
+                    ASSERT_TRUE(tapInRow(h, s, 1, "starArea"));
+                    h.advance(50);
+                    h.screenshot(name + "-starsPanel");
+                }
+                if (family.select0 == kCustom && profile.profile == Profile::Android) {
+                    ASSERT_TRUE(tapInRow(h, s, 1, "starArea"));
+                    h.advance(50);
+                    h.screenshot(name + "-starsPanel");
+                }
+            }
+        }
+    }
+}
+
+} // namespace
