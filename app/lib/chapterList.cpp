@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QLoggingCategory>
-
 #include <cmath>
 #include <map>
 
@@ -55,13 +54,14 @@ QString quizListFile(const QString &book)
 
 QString entryKey(const QString &book, const QJsonObject &entry)
 {
-    return jsonText(entry.value(isDownloadedBook(book) ? QStringLiteral("code")
-                                                       : QStringLiteral("id")));
+    return jsonText(
+        entry.value(isDownloadedBook(book) ? QStringLiteral("code") : QStringLiteral("id")));
 }
 
 QString quizFile(const QString &book, const QString &key)
 {
-    return (isDownloadedBook(book) ? QStringLiteral("downloadedQuiz_") : QStringLiteral("myQuiz_")) +
+    return (isDownloadedBook(book) ? QStringLiteral("downloadedQuiz_")
+                                   : QStringLiteral("myQuiz_")) +
            key + QStringLiteral(".json");
 }
 
@@ -103,8 +103,8 @@ CustomBook assembleCustomBook(Store &store, const QString &select0, const QStrin
         const QString P = kCustomBookCode + u'_' + key;
         if (runKey != key) {
             CategoryRecord r;
-            r.A = jsonText(entry.value(downloaded ? QStringLiteral("fileName")
-                                                  : QStringLiteral("title")));
+            r.A = jsonText(
+                entry.value(downloaded ? QStringLiteral("fileName") : QStringLiteral("title")));
             r.Title = r.A;
             r.B = select0;
             r.C = select1;

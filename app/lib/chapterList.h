@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
-
 #include <array>
 #include <functional>
 #include <optional>

@@ -13,7 +13,6 @@
 #include "platform/widgets/tableview.h"
 
 #include <QLoggingCategory>
-
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcLevel1, "vastelo.level1")
@@ -131,8 +130,8 @@ void Level1Scene::collectChapters()
     m_starCount.clear();
     m_starCountAll.clear();
 
-    m_chapters = cl::bookChapters(g.ccc, g.select0, g.select1, byChapter,
-                                  custom ? &*custom : nullptr);
+    m_chapters =
+        cl::bookChapters(g.ccc, g.select0, g.select1, byChapter, custom ? &*custom : nullptr);
 }
 
 void Level1Scene::runDesktopQuestionChecks()
@@ -200,7 +199,7 @@ void Level1Scene::drawList(double bottom)
     o.scroll.height = std::max(0.0, bottom - o.scroll.top);
     o.onRowRender = [this](TableRow &row) { renderRow(row); };
     o.onRowTouch = [this](const RowTouchEvent &e) { rowTouched(e); };
-    o.noLines = true;  // each row draws its own separator
+    o.noLines = true; // each row draws its own separator
     m_list = new TableView(m_root, o);
     m_list->setObjectName(QStringLiteral("chapterList"));
 
@@ -224,7 +223,8 @@ void Level1Scene::drawList(double bottom)
 void Level1Scene::drawTopBarButtons()
 {
     Globals &g = m_ctx.g;
-    backBtn(m_ctx, [this] { goBack(); }, m_root);
+    backBtn(
+        m_ctx, [this] { goBack(); }, m_root);
     const double y = g.topBgY0 + g.topBgY / 2;
     ButtonOptions o;
     o.look = ButtonOptions::Look::Invisible;

@@ -6,7 +6,6 @@
 #include "scenes/recordPanels.h"
 
 #include <QPointer>
-
 #include <memory>
 #include <vector>
 

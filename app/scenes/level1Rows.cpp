@@ -1,16 +1,14 @@
 // The chapter list's rows and the record panels they open.
 
-#include "scenes/level1.h"
-
 #include "lib/alert.h"
 #include "lib/savePastExam.h"
 #include "lib/saveProgress.h"
 #include "lib/store.h"
 #include "platform/stage.h"
 #include "platform/widgets/tableview.h"
+#include "scenes/level1.h"
 
 #include <QPointer>
-
 #include <cmath>
 #include <memory>
 
@@ -40,8 +38,8 @@ struct PressHandlers {
 
 /// An invisible area of a row that takes its touches, so they never reach the row. A drag
 /// beyond the hand-off distance gives the touch to the list (the press is cancelled).
-void pressArea(Group *rowView, TableView *list, const QString &name, double x, double y,
-               double w, double h, PressHandlers handlers)
+void pressArea(Group *rowView, TableView *list, const QString &name, double x, double y, double w,
+               double h, PressHandlers handlers)
 {
     auto *area = new Rect(rowView, x, y, w, h);
     area->setObjectName(name);
@@ -58,9 +56,8 @@ void pressArea(Group *rowView, TableView *list, const QString &name, double x, d
                 handlers.press();
             return true;
         case TouchPhase::Moved:
-            if (*tracking && listAlive &&
-                std::hypot(e.x - e.xStart, e.y - e.yStart) > kHandOff)
-                listAlive->takeFocus(e);  // sends the area Cancelled
+            if (*tracking && listAlive && std::hypot(e.x - e.xStart, e.y - e.yStart) > kHandOff)
+                listAlive->takeFocus(e); // sends the area Cancelled
             return true;
         case TouchPhase::Ended: {
             if (!*tracking)
@@ -131,15 +128,15 @@ void Level1Scene::renderRow(TableRow &row)
                            TextOptions{Font::Sans, g.rowLabelSize * 0.88, 0, TextAlign::Left});
     label->setAnchor(0, 0.5);
     label->setColor(dark ? Color::grey(0.92) : Color::grey(0.15));
-    label->setFontSize(cl::fitRowLabel(g.rowLabelSize, f.hearts > 0 && f.notes > 0,
-                                       [label](double s) {
-                                           label->setFontSize(s);
-                                           return label->width();
-                                       }));
+    label->setFontSize(
+        cl::fitRowLabel(g.rowLabelSize, f.hearts > 0 && f.notes > 0, [label](double s) {
+            label->setFontSize(s);
+            return label->width();
+        }));
     if (!code.isEmpty()) {
-        auto *codeLine = new Text(v, QStringLiteral("試題代碼 : ") + code, kLabelLeft, h * 0.74,
-                                  TextOptions{Font::Sans, g.rowLabelSize * 0.58, 0,
-                                              TextAlign::Left});
+        auto *codeLine =
+            new Text(v, QStringLiteral("試題代碼 : ") + code, kLabelLeft, h * 0.74,
+                     TextOptions{Font::Sans, g.rowLabelSize * 0.58, 0, TextAlign::Left});
         codeLine->setAnchor(0, 0.5);
         codeLine->setColor(dark ? Color::grey(0.7, 0.8) : Color::grey(0.45, 0.8));
     }
@@ -155,8 +152,8 @@ void Level1Scene::renderRow(TableRow &row)
         countX = kNoteX;
     }
     if (f.notes > 0) {
-        if (Image *note = Image::create(v, QStringLiteral(":/lib/notebook/note2.png"),
-                                        countX - 8, h / 2, iconW, iconH))
+        if (Image *note = Image::create(v, QStringLiteral(":/lib/notebook/note2.png"), countX - 8,
+                                        h / 2, iconW, iconH))
             note->setTint(theme);
         boldCount(v, QStringLiteral("x%1").arg(f.notes), countX, h / 2, theme);
         addCountArea(v, index, RecordKind::Notes, countX, h);
@@ -249,7 +246,8 @@ void Level1Scene::addEditArea(Group *rowView, int row, double h)
     }
     pressArea(rowView, m_list, QStringLiteral("editArea"), 320 - kStarAreaWidth / 2, h / 2,
               kStarAreaWidth, h,
-              {{}, [this, row] {
+              {{},
+               [this, row] {
                    if (!m_rowsLocked)
                        openQuizMenu(row);
                },
@@ -291,8 +289,8 @@ void Level1Scene::openPanel(int row, std::optional<RecordKind> kind)
         return;
     }
     StarsPanelData data;
-    data.counts = cl::starLimitCounts(
-        m_chapters, row, questionTable::load(m_ctx.store, saveProgress::kFileName));
+    data.counts = cl::starLimitCounts(m_chapters, row,
+                                      questionTable::load(m_ctx.store, saveProgress::kFileName));
     data.hasStars = f.stars > 0;
     if (m_downloadedBook && row > 0)
         data.code = m_chapters[std::size_t(row - 1)].path;

@@ -41,6 +41,17 @@ struct Panel {
     Color ink() const { return dark ? Color::grey(0.92) : Color::grey(0.15); }
 };
 
+/// Closes the panel ("NO", the dim layer), then tells the chapter list.
+void closePanel(Panel *p)
+{
+    if (p->group->isRemoved())
+        return;
+    const std::function<void()> closed = p->actions.closed;
+    p->group->removeSelf();
+    if (closed)
+        closed();
+}
+
 /// Makes the panel's group with its dim layer; a touch that ends on the layer closes it.
 Panel *beginPanel(Context &ctx, Group *parent, PanelActions actions, const QString &name)
 {
@@ -54,12 +65,8 @@ Panel *beginPanel(Context &ctx, Group *parent, PanelActions actions, const QStri
     dim->setHitTestable(true);
     dim->setObjectName(QStringLiteral("panelDim"));
     dim->onTouch([panel](const TouchEvent &e) {
-        if (e.phase == TouchPhase::Ended && !panel->group->isRemoved()) {
-            const std::function<void()> closed = panel->actions.closed;
-            panel->group->removeSelf();
-            if (closed)
-                closed();
-        }
+        if (e.phase == TouchPhase::Ended)
+            closePanel(panel);
         return true;
     });
     dim->onTap([](const TapEvent &) { return true; });
@@ -89,9 +96,8 @@ void band(const Panel &p, double y, double width, double height, const QString &
     t->setColor({1, 1, 1, 1});
 }
 
-Button *roundedButton(const Panel &p, double x, double y, double w, double h,
-                      const QString &label, double size, bool bold,
-                      std::function<void(const TouchEvent &)> onRelease)
+Button *roundedButton(const Panel &p, double x, double y, double w, double h, const QString &label,
+                      double size, bool bold, std::function<void(const TouchEvent &)> onRelease)
 {
     ButtonOptions o;
     o.look = ButtonOptions::Look::RoundedRect;
@@ -153,8 +159,8 @@ void openRecordPanel(Context &ctx, Group *parent, RecordKind kind, int count, Pa
     band(*p, top + kBandHeight * r / 2, kCardWidth, kBandHeight * r,
          hearts ? QStringLiteral("測驗加入愛心的題目") : QStringLiteral("測驗加入筆記的題目"));
 
-    auto *total = new Text(p->group, QStringLiteral("共 %1 題").arg(count), 160,
-                           top + 50 * r, TextOptions{Font::Sans, 15, 0, TextAlign::Center});
+    auto *total = new Text(p->group, QStringLiteral("共 %1 題").arg(count), 160, top + 50 * r,
+                           TextOptions{Font::Sans, 15, 0, TextAlign::Center});
     total->setColor(p->ink());
     total->setFontSize(chapterList::shrinkToFit(15, 0.5, 20, 40, [total](double s) {
         total->setFontSize(s);
@@ -166,14 +172,7 @@ void openRecordPanel(Context &ctx, Group *parent, RecordKind kind, int count, Pa
 
     const double buttonY = cardY + cardH / 2 - 25 * r;
     roundedButton(*p, 160 - 69, buttonY, 128, 32 * r, QStringLiteral("NO"), 15, true,
-                  [p](const TouchEvent &) {
-                      if (p->group->isRemoved())
-                          return;
-                      const std::function<void()> closed = p->actions.closed;
-                      p->group->removeSelf();
-                      if (closed)
-                          closed();
-                  });
+                  [p](const TouchEvent &) { closePanel(p); });
     QuizFilter filter;
     filter.heartsOnly = hearts;
     filter.notesOnly = !hearts;
@@ -248,8 +247,9 @@ void openStarsPanel(Context &ctx, Group *parent, const StarsPanelData &data, Pan
     blockTouches(p->group, 160, noteY, kStarsWidth, noteH);
     auto *note = new RoundedRect(p->group, 160, noteY, kStarsWidth, noteH, 8);
     note->setFillColor(p->dark ? kDarkChoice : Color::grey(0.97));
-    const QString lines[] = {QStringLiteral("星星數量代表對題目的熟悉度，可以讓您針對不熟的題目多做練習"),
-                             QStringLiteral("每題答對一次就會增加一顆星星(最高3顆)，答錯則會歸零。")};
+    const QString lines[] = {
+        QStringLiteral("星星數量代表對題目的熟悉度，可以讓您針對不熟的題目多做練習"),
+        QStringLiteral("每題答對一次就會增加一顆星星(最高3顆)，答錯則會歸零。")};
     for (int i = 0; i < 2; ++i) {
         auto *t = new Text(p->group, lines[i], 160, noteY + (i - 0.5) * 15 * r,
                            TextOptions{Font::Sans, rowLabelSize * 0.6, 0, TextAlign::Center});
@@ -264,10 +264,9 @@ void openStarsPanel(Context &ctx, Group *parent, const StarsPanelData &data, Pan
                               resetY - (kResetHeight / 2 + 12) * r,
                               TextOptions{Font::Sans, 13, 0, TextAlign::Center});
         code->setColor({1, 1, 1, 1});
-        roundedButton(*p, 160, resetY, kResetWidth, kResetHeight * r, QStringLiteral("刪除試題"),
-                      13, false, [p](const TouchEvent &) {
-                          confirm(p, kDeleteMessage, p->actions.deleteQuiz);
-                      });
+        roundedButton(
+            *p, 160, resetY, kResetWidth, kResetHeight * r, QStringLiteral("刪除試題"), 13, false,
+            [p](const TouchEvent &) { confirm(p, kDeleteMessage, p->actions.deleteQuiz); });
     }
 }
 

@@ -3,7 +3,6 @@
 #include "lib/context.h"
 
 #include <QString>
-
 #include <array>
 #include <functional>
 #include <optional>
@@ -25,10 +24,10 @@ struct QuizFilter {
 /// `closed` and `start` run; `reset` and `deleteQuiz` run with the panel still open (the
 /// chapter list then reloads, which takes the panel with it).
 struct PanelActions {
-    std::function<void()> closed;                 ///< "NO" or a tap on the dim layer
+    std::function<void()> closed;                  ///< "NO" or a tap on the dim layer
     std::function<void(const QuizFilter &)> start; ///< "YES" or a star choice
-    std::function<void()> reset;                  ///< the reset was confirmed with "YES"
-    std::function<void()> deleteQuiz;             ///< the deletion was confirmed with "YES"
+    std::function<void()> reset;                   ///< the reset was confirmed with "YES"
+    std::function<void()> deleteQuiz;              ///< the deletion was confirmed with "YES"
 };
 
 enum class RecordKind { Hearts, Notes };
@@ -44,7 +43,7 @@ void openRecordPanel(Context &ctx, platform::Group *parent, RecordKind kind, int
 struct StarsPanelData {
     std::array<int, 3> counts{}; ///< [i]: questions within the star limit i
     bool hasStars = false;       ///< the row holds at least one star: the reset is offered
-    QString code;                ///< a row of "我下載的試題": the quiz's code ("刪除試題")
+    QString code; ///< a row of "我下載的試題": the quiz's code ("刪除試題")
 };
 
 /// The stars panel of a row: the band "依照星星數量測驗", three choice rows (a row counting 0

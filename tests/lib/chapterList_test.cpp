@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace vastelo;
@@ -66,7 +65,10 @@ struct TempStore {
         f.write(content);
     }
     bool exists(const QString &name) const { return QFile::exists(dir.filePath(name)); }
-    QJsonValue load(const QString &name) { return store.loadJsonTable(name).value_or(QJsonValue()); }
+    QJsonValue load(const QString &name)
+    {
+        return store.loadJsonTable(name).value_or(QJsonValue());
+    }
 };
 
 TEST(ChapterList, BookChaptersKeepTableOrderAndDropChaptersWithoutBankQuestions)
@@ -81,15 +83,18 @@ TEST(ChapterList, BookChaptersKeepTableOrderAndDropChaptersWithoutBankQuestions)
     };
     QuestionsByChapter byChapter;
     byChapter["b_1"] = questions("b_1", 3);
-    byChapter["b_3"] = {question("b_3_1", "承上題，何者正確"), question("b_3_2", "（承上題）再問")};
+    byChapter["b_3"] = {question("b_3_1", "承上題，何者正確"),
+                        question("b_3_2", "（承上題）再問")};
     byChapter["c_1"] = questions("c_1", 2);
     byChapter["b_4"] = questions("b_4", 2);
     byChapter["b_5"] = {question("b_5_1"), question("b_5_2", ""), question("b_5_3", "刪", "#")};
 
     const std::vector<cl::Chapter> chapters = cl::bookChapters(ccc, kCat, kBook, byChapter);
     ASSERT_EQ(chapters.size(), 3u);
-    const struct { const char *P; std::size_t questions; } expected[] = {
-        {"b_1", 3}, {"b_3", 0}, {"b_5", 1}};
+    const struct {
+        const char *P;
+        std::size_t questions;
+    } expected[] = {{"b_1", 3}, {"b_3", 0}, {"b_5", 1}};
     for (std::size_t k = 0; k < 3; ++k) {
         EXPECT_EQ(chapters[k].record.P, expected[k].P) << k;
         EXPECT_EQ(chapters[k].questions.size(), expected[k].questions) << expected[k].P;
@@ -132,9 +137,11 @@ TEST(ChapterList, RowFiguresSumTheChaptersIntoTheOverallRow)
     EXPECT_EQ(f[0], (cl::RowFigures{3, 2, 6, 45}));
 
     const QJsonObject summary = cl::starSummary(chapters, f);
-    const struct { const char *key; int value; } keys[] = {
-        {"starCount", 6}, {"allStarCount", 45}, {"starCounta", 5},
-        {"allStarCounta", 30}, {"starCountb", 1}, {"allStarCountb", 15}};
+    const struct {
+        const char *key;
+        int value;
+    } keys[] = {{"starCount", 6},      {"allStarCount", 45}, {"starCounta", 5},
+                {"allStarCounta", 30}, {"starCountb", 1},    {"allStarCountb", 15}};
     EXPECT_EQ(summary.size(), 6);
     for (const auto &k : keys)
         EXPECT_EQ(summary.value(k.key).toInt(-1), k.value) << k.key;
@@ -143,9 +150,14 @@ TEST(ChapterList, RowFiguresSumTheChaptersIntoTheOverallRow)
 
 TEST(ChapterList, PercentAndExactFigure)
 {
-    const struct { int stars, maximum, percent; const char *exact; } cases[] = {
-        {0, 0, 0, "0/0"}, {1, 3, 33, "1/3"}, {2, 3, 66, "2/3"},
-        {45, 45, 100, "45/45"}, {1, 600, 0, "1/600"}};
+    const struct {
+        int stars, maximum, percent;
+        const char *exact;
+    } cases[] = {{0, 0, 0, "0/0"},
+                 {1, 3, 33, "1/3"},
+                 {2, 3, 66, "2/3"},
+                 {45, 45, 100, "45/45"},
+                 {1, 600, 0, "1/600"}};
     for (const auto &c : cases) {
         const cl::RowFigures f{0, 0, c.stars, c.maximum};
         EXPECT_EQ(cl::percent(f), c.percent) << c.stars << "/" << c.maximum;
@@ -157,17 +169,26 @@ TEST(ChapterList, RememberedRowAndScrollTarget)
 {
     const QString key = cl::rowKey(kCat, kBook);
     EXPECT_EQ(key, kCat + kBook);
-    const struct { const char *file; int row; } reads[] = {
-        {"null", 0}, {"{}", 0}, {R"({"丙級檢定題庫烘焙食品":4})", 4},
-        {R"({"丙級檢定題庫烘焙食品":"4"})", 0}, {R"({"丙級檢定題庫烘焙食品":1.5})", 0},
-        {R"({"乙級檢定題庫烘焙食品":4})", 0}, {"[4]", 0}};
+    const struct {
+        const char *file;
+        int row;
+    } reads[] = {{"null", 0},
+                 {"{}", 0},
+                 {R"({"丙級檢定題庫烘焙食品":4})", 4},
+                 {R"({"丙級檢定題庫烘焙食品":"4"})", 0},
+                 {R"({"丙級檢定題庫烘焙食品":1.5})", 0},
+                 {R"({"乙級檢定題庫烘焙食品":4})", 0},
+                 {"[4]", 0}};
     for (const auto &c : reads) {
         const QJsonValue v = json(c.file);
         const std::optional<QJsonValue> file = v.isNull() ? std::nullopt : std::optional(v);
         EXPECT_EQ(cl::rememberedRow(file, key), c.row) << c.file;
     }
-    const struct { int remembered, rows; std::optional<int> top; } scrolls[] = {
-        {0, 10, {}}, {2, 10, {}}, {3, 10, 2}, {3, 4, 2}, {3, 3, {}}, {9, 10, 8}, {10, 5, {}}};
+    const struct {
+        int remembered, rows;
+        std::optional<int> top;
+    } scrolls[] = {{0, 10, {}}, {2, 10, {}}, {3, 10, 2}, {3, 4, 2},
+                   {3, 3, {}},  {9, 10, 8},  {10, 5, {}}};
     for (const auto &c : scrolls)
         EXPECT_EQ(cl::scrollTopRow(c.remembered, c.rows), c.top) << c.remembered << " " << c.rows;
 }
@@ -185,7 +206,11 @@ TEST(ChapterList, RememberRowKeepsOtherBooks)
 TEST(ChapterList, ContinueButtonConditions)
 {
     const QString custom = QStringLiteral("自訂題庫");
-    const struct { const char *file; QString select0; bool shown; } cases[] = {
+    const struct {
+        const char *file;
+        QString select0;
+        bool shown;
+    } cases[] = {
         {nullptr, kCat, false},
         {"null", kCat, false},
         {"{}", kCat, true},
@@ -206,10 +231,14 @@ TEST(ChapterList, ContinueButtonConditions)
 
 TEST(ChapterList, StatisticsNeedANonEmptyListOfTheBook)
 {
-    const struct { const char *file; bool has; } cases[] = {
+    const struct {
+        const char *file;
+        bool has;
+    } cases[] = {
         {"{}", false},
         {R"({"丙級檢定題庫_烘焙食品":[]})", false},
-        {R"({"丙級檢定題庫_烘焙食品":[{"n":"隨機試題","w":1,"r":2,"t":"2026-01-01 10:00"}]})", true},
+        {R"({"丙級檢定題庫_烘焙食品":[{"n":"隨機試題","w":1,"r":2,"t":"2026-01-01 10:00"}]})",
+         true},
         {R"({"丙級檢定題庫_西餐烹調":[{"n":"x"}]})", false},
         {R"({"丙級檢定題庫_烘焙食品":{"n":"x"}})", false},
     };
@@ -223,10 +252,13 @@ TEST(ChapterList, PanelCountsFollowTheRowAndTheStarLimits)
     std::vector<cl::Chapter> chapters(2);
     chapters[0].questions = questions("a", 4);
     chapters[1].questions = questions("b", 3);
-    const QJsonObject progress = json(R"({"a_1":1,"a_2":2,"a_3":3,"b_1":3,"b_2":3,"b_3":3})")
-                                     .toObject();
-    const struct { int row; std::array<int, 3> counts; std::size_t questions; } cases[] = {
-        {0, {1, 2, 3}, 7}, {1, {1, 2, 3}, 4}, {2, {0, 0, 0}, 3}, {3, {0, 0, 0}, 0}};
+    const QJsonObject progress =
+        json(R"({"a_1":1,"a_2":2,"a_3":3,"b_1":3,"b_2":3,"b_3":3})").toObject();
+    const struct {
+        int row;
+        std::array<int, 3> counts;
+        std::size_t questions;
+    } cases[] = {{0, {1, 2, 3}, 7}, {1, {1, 2, 3}, 4}, {2, {0, 0, 0}, 3}, {3, {0, 0, 0}, 0}};
     for (const auto &c : cases) {
         EXPECT_EQ(cl::starLimitCounts(chapters, c.row, progress), c.counts) << c.row;
         EXPECT_EQ(cl::rowQuestions(chapters, c.row).size(), c.questions) << c.row;
@@ -262,8 +294,11 @@ TEST(ChapterList, MadeBookDropsEntriesWithoutQuestionsAndSavesTheListBack)
     EXPECT_EQ(saved[1].toObject().value("id").toInt(), 400);
 
     ASSERT_EQ(book.records.size(), 2u);
-    const struct { const char *A, *P, *path, *code; std::size_t n; } expected[] = {
-        {"第一份", "myQuiz_100", "100", "", 2}, {"第四份", "myQuiz_400", "400", "77", 3}};
+    const struct {
+        const char *A, *P, *path, *code;
+        std::size_t n;
+    } expected[] = {{"第一份", "myQuiz_100", "100", "", 2},
+                    {"第四份", "myQuiz_400", "400", "77", 3}};
     for (std::size_t k = 0; k < 2; ++k) {
         const CategoryRecord &r = book.records[k];
         EXPECT_EQ(r.A, expected[k].A);
@@ -314,8 +349,8 @@ TEST(ChapterList, DamagedQuizListIsReadAsEmptyAndLeftAlone)
     EXPECT_TRUE(t.load(cl::kMadeListFile).isObject());
 
     TempStore missing;
-    EXPECT_TRUE(cl::assembleCustomBook(missing.store, "自訂題庫", cl::kDownloadedBook)
-                    .records.empty());
+    EXPECT_TRUE(
+        cl::assembleCustomBook(missing.store, "自訂題庫", cl::kDownloadedBook).records.empty());
     EXPECT_EQ(missing.load(cl::kDownloadedListFile), QJsonValue(QJsonArray()));
 }
 
@@ -339,9 +374,14 @@ TEST(ChapterList, FittingSteps)
 {
     // A text 10 units wide per unit of size.
     auto width = [](double s) { return 10 * s; };
-    struct Case { double start; bool both; std::function<double(double)> measure; double fitted; };
+    struct Case {
+        double start;
+        bool both;
+        std::function<double(double)> measure;
+        double fitted;
+    };
     const Case cases[] = {
-        {16, false, width, 14.08},                                     // 140.8 fits
+        {16, false, width, 14.08},                                      // 140.8 fits
         {16, false, [](double s) { return 20 * s; }, 14.08 - 3.5},      // 281.6 -> 211.6
         {16, true, [](double s) { return 20 * s; }, 14.08 - 3.5 - 1.5}, // then 185
         {16, false, [](double s) { return 100 * s; }, 14.08 - 5},       // at most 10 steps
@@ -357,10 +397,15 @@ TEST(ChapterList, FittingSteps)
 
 TEST(ChapterList, StarPictureOfTheStyle)
 {
-    const struct { std::optional<double> type; const char *path; } cases[] = {
-        {std::nullopt, ":/images/star1.png"}, {0, ":/images/star1.png"},
-        {3, ":/images/star7.png"}, {10, ":/images/star21.png"}, {1.5, ":/images/star1.png"},
-        {-1, ":/images/star1.png"}};
+    const struct {
+        std::optional<double> type;
+        const char *path;
+    } cases[] = {{std::nullopt, ":/images/star1.png"},
+                 {0, ":/images/star1.png"},
+                 {3, ":/images/star7.png"},
+                 {10, ":/images/star21.png"},
+                 {1.5, ":/images/star1.png"},
+                 {-1, ":/images/star1.png"}};
     for (const auto &c : cases)
         EXPECT_EQ(cl::starPicture(c.type), c.path) << c.type.value_or(-99);
 }

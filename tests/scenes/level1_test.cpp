@@ -14,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -98,7 +97,11 @@ QByteArray quizJson(const QString &prefix, int n, const QString &Q = QStringLite
     for (int i = 1; i <= n; ++i) {
         a.append(QJsonObject{{"N", prefix + u'_' + QString::number(i)},
                              {"Q", Q + QString::number(i)},
-                             {"A", "甲"}, {"B", "乙"}, {"C", "丙"}, {"D", "丁"}, {"R", "A"}});
+                             {"A", "甲"},
+                             {"B", "乙"},
+                             {"C", "丙"},
+                             {"D", "丁"},
+                             {"R", "A"}});
     }
     return QJsonDocument(a).toJson(QJsonDocument::Compact);
 }
@@ -115,7 +118,7 @@ TEST(Level1, BankBookRowsCountsAndStarSummary)
     EXPECT_EQ(s->list()->numRows(), int(chapters.size()) + 1);
     EXPECT_TRUE(h.find(QStringLiteral("隨機試題")));
     EXPECT_TRUE(h.find(chapters[0].record.A));
-    EXPECT_TRUE(h.find(kBakery));  // the book's name as the title
+    EXPECT_TRUE(h.find(kBakery)); // the book's name as the title
     EXPECT_EQ(h.app().globals().previousPage.value_or(""), "level0");
 
     int questions = 0;
@@ -159,14 +162,17 @@ TEST(Level1, RowTapStartsTheQuizOnThatChapter)
     EXPECT_FALSE(g.continueQuizMode);
     EXPECT_EQ(g.gameoverStarCountAll, 3 * int(chapters[1].questions.size()));
     ASSERT_EQ(g.quizArray.size(), chapters[1].questions.size());
-    EXPECT_EQ(g.quizArray.front().N, chapters[1].questions.front().N);  // bank order
+    EXPECT_EQ(g.quizArray.front().N, chapters[1].questions.front().N); // bank order
     EXPECT_EQ(document(h, cl::kSelect2File).toObject().value(kLevelC + kBakery).toInt(), 2);
     (void)s;
 }
 
 TEST(Level1, ContinueButtonOnlyForAQuizOfThisBook)
 {
-    const struct { const char *record; bool shown; } cases[] = {
+    const struct {
+        const char *record;
+        bool shown;
+    } cases[] = {
         {nullptr, false},
         {"null", false},
         {R"({"select0":"丙級檢定題庫","select1":"烘焙食品"})", true},
@@ -195,11 +201,16 @@ TEST(Level1, ContinueButtonOnlyForAQuizOfThisBook)
 
 TEST(Level1, StatisticsButtonFaintWithoutRecords)
 {
-    const struct { const char *file; double alpha; const char *scene; bool toast; } cases[] = {
+    const struct {
+        const char *file;
+        double alpha;
+        const char *scene;
+        bool toast;
+    } cases[] = {
         {nullptr, 0.4, "level1", true},
         {R"({"丙級檢定題庫_烘焙食品":[]})", 0.4, "level1", true},
-        {R"({"丙級檢定題庫_烘焙食品":[{"n":"隨機試題","w":1,"r":2,"t":"2026-01-02 10:00"}]})",
-         0.9, "statistics", false},
+        {R"({"丙級檢定題庫_烘焙食品":[{"n":"隨機試題","w":1,"r":2,"t":"2026-01-02 10:00"}]})", 0.9,
+         "statistics", false},
     };
     for (const auto &c : cases) {
         Files files;
@@ -218,10 +229,13 @@ TEST(Level1, StatisticsButtonFaintWithoutRecords)
 
 TEST(Level1, RememberedRowIsHighlightedAndScrolledToThirdPlace)
 {
-    const struct { int remembered; bool highlighted, scrolled; } cases[] = {
-        {0, true, false}, {2, true, false}, {4, true, true}, {99, false, false}};
+    const struct {
+        int remembered;
+        bool highlighted, scrolled;
+    } cases[] = {{0, true, false}, {2, true, false}, {4, true, true}, {99, false, false}};
     for (const auto &c : cases) {
-        const QByteArray file = "{\"丙級檢定題庫烘焙食品\":" + QByteArray::number(c.remembered) + "}";
+        const QByteArray file =
+            "{\"丙級檢定題庫烘焙食品\":" + QByteArray::number(c.remembered) + "}";
         Harness h(options({{cl::kSelect2File, file}}));
         Level1Scene *s = openBook(h, kLevelC, kBakery);
         ASSERT_GE(s->list()->numRows(), 5);
@@ -244,7 +258,7 @@ TEST(Level1, HeartsPanelOfTheOverallRowCountsAndResetsTheWholeBookOnly)
     const QPointF at = area->contentBounds().center();
     h.press(at);
     h.advance(500);
-    EXPECT_TRUE(h.find(QStringLiteral("測驗加入愛心的題目")));  // the hint
+    EXPECT_TRUE(h.find(QStringLiteral("測驗加入愛心的題目"))); // the hint
     h.release(at);
     h.advance(20);
     EXPECT_TRUE(h.find(QStringLiteral("heartsPanel")));
@@ -276,7 +290,7 @@ TEST(Level1, StarPressShowsTheExactFigureAndADraggedPressRestoresTheRow)
     h.advance(500);
     EXPECT_TRUE(h.find(QStringLiteral("測驗未滿3顆星的題目")));
     EXPECT_TRUE(h.find(exact));
-    h.moveTo(at + QPointF(0, 30));  // becomes a scroll of the list
+    h.moveTo(at + QPointF(0, 30)); // becomes a scroll of the list
     h.release(at + QPointF(0, 30));
     h.advance(600);
     EXPECT_FALSE(h.find(QStringLiteral("測驗未滿3顆星的題目")));
@@ -360,7 +374,7 @@ TEST(Level1, DeletingADownloadedQuizRemovesItsRowAndKeepsItsStars)
     Harness h(options(downloadedBook()));
     Level1Scene *s = openBook(h, kCustom, cl::kDownloadedBook);
     ASSERT_EQ(s->list()->numRows(), 2);
-    EXPECT_EQ(document(h, cl::kDownloadedListFile).toArray().size(), 1);  // "66" had no file
+    EXPECT_EQ(document(h, cl::kDownloadedListFile).toArray().size(), 1); // "66" had no file
     EXPECT_TRUE(h.find(QStringLiteral("分享的試題")));
     EXPECT_TRUE(h.find(QStringLiteral("試題代碼 : 55")));
     EXPECT_FALSE(h.find(QStringLiteral("statisticsButton")));
@@ -388,7 +402,7 @@ TEST(Level1, NothingToAskReloadsTheListWithTheAlert)
     Harness h(options({{cl::kDownloadedListFile, R"([{"code":"77","fileName":"承上"}])"},
                        {"downloadedQuiz_77.json", quizJson("77", 2, "承上題")}}));
     Level1Scene *s = openBook(h, kCustom, cl::kDownloadedBook);
-    ASSERT_EQ(s->list()->numRows(), 2);  // its questions all lean on the one before: a row
+    ASSERT_EQ(s->list()->numRows(), 2); // its questions all lean on the one before: a row
     ASSERT_TRUE(h.tap(QStringLiteral("承上")));
     EXPECT_EQ(h.currentScene(), "level1");
     ASSERT_EQ(h.alerts().size(), 1);
@@ -425,7 +439,7 @@ TEST(Level1, MadeBookHidesItsOverallRowAndPlusOpensTheEditor)
     EXPECT_FALSE(h.find(QStringLiteral("0%")));
     ASSERT_TRUE(tapInRow(h, s, 1, "editArea"));
     EXPECT_EQ(h.app().globals().addQuestionPath.value_or(""), "1700000000");
-    EXPECT_EQ(h.currentScene(), "level1");  // the touch area is not a row tap
+    EXPECT_EQ(h.currentScene(), "level1"); // the touch area is not a row tap
 }
 
 TEST(Level1, SummaryOfTheCustomBookOpenedLast)
@@ -477,24 +491,26 @@ TEST(Level1, Screenshots)
         {"entrance", vastelo::inputData::kEntranceCategory, entranceBook},
         {"custom", kCustom, cl::kDownloadedBook},
     };
-    const struct { const char *name; Profile profile; } profiles[] = {
-        {"android", Profile::Android}, {"win", Profile::Win}};
+    const struct {
+        const char *name;
+        Profile profile;
+    } profiles[] = {{"android", Profile::Android}, {"win", Profile::Win}};
     for (const auto &family : families) {
         for (const auto &profile : profiles) {
             for (const bool dark : {false, true}) {
-                Files files = {{cl::kDownloadedListFile,
-                                R"([{"code":"55","fileName":"分享的試題"},)"
-                                R"({"code":"56","fileName":"另一份分享的試題"}])"},
-                               {"downloadedQuiz_55.json", quizJson("55", 3)},
-                               {"downloadedQuiz_56.json", quizJson("56", 4)},
-                               {"saveProgress.json", R"({"55_1":2,"07602_1_1":3,"07700b_1_1":2})"}};
+                Files files = {
+                    {cl::kDownloadedListFile, R"([{"code":"55","fileName":"分享的試題"},)"
+                                              R"({"code":"56","fileName":"另一份分享的試題"}])"},
+                    {"downloadedQuiz_55.json", quizJson("55", 3)},
+                    {"downloadedQuiz_56.json", quizJson("56", 4)},
+                    {"saveProgress.json", R"({"55_1":2,"07602_1_1":3,"07700b_1_1":2})"}};
                 files.emplace_back("pastExam.json", R"({"55_1":1,"07602_1_1":1,"07700b_1_2":1})");
                 files.emplace_back("notebook.json", R"({"55_2":"x","07602_1_3":"y"})");
-                files.emplace_back(cl::kContinueFile,
-                                   "{\"select0\":\"" + family.select0.toUtf8() +
-                                       "\",\"select1\":\"" + family.select1.toUtf8() + "\"}");
-                files.emplace_back(cl::kSelect2File, "{\"" + (family.select0 + family.select1)
-                                                                .toUtf8() + "\":1}");
+                files.emplace_back(cl::kContinueFile, "{\"select0\":\"" + family.select0.toUtf8() +
+                                                          "\",\"select1\":\"" +
+                                                          family.select1.toUtf8() + "\"}");
+                files.emplace_back(cl::kSelect2File,
+                                   "{\"" + (family.select0 + family.select1).toUtf8() + "\":1}");
                 if (dark)
                     files.emplace_back("page07_mode11", "0.95");
                 Harness h(options(files, profile.profile));
@@ -503,8 +519,7 @@ TEST(Level1, Screenshots)
                 EXPECT_GE(s->list()->numRows(), 2) << family.name;
                 h.advance(50);
                 const QString name = QStringLiteral("level1-%1-%2-%3")
-                                         .arg(family.name, profile.name,
-                                              dark ? "dark" : "light");
+                                         .arg(family.name, profile.name, dark ? "dark" : "light");
                 EXPECT_FALSE(h.screenshot(name).isEmpty());
                 if (family.select0 == kLevelC && profile.profile == Profile::Android) {
                     // A pressed star record with its hint, then the panels over this list.
