@@ -60,8 +60,8 @@ void showPictureView(Context &ctx, const QString &path);
 
 /// What showExplanation() added.
 struct ExplanationShown {
-    platform::Group *group = nullptr;  ///< the explanation's objects, in the given parent
-    double end = 0;                    ///< the content's lower end: 200 units below the logo
+    platform::Group *group = nullptr; ///< the explanation's objects, in the given parent
+    double end = 0;                   ///< the content's lower end: 200 units below the logo
 };
 
 /// Shows the explanation of `q` (options shown in `optionOrder`, record indices per display

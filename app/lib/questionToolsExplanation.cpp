@@ -3,7 +3,6 @@
 
 #include "lib/questionTools.h"
 #include "lib/questionToolsOverlay.h"
-
 #include "lib/store.h"
 #include "platform/clock.h"
 #include "platform/native/native.h"
@@ -20,7 +19,7 @@ using namespace detail;
 
 namespace {
 
-constexpr double kLogoWidth = 70, kLogoHeight = 24.6;  // height x r
+constexpr double kLogoWidth = 70, kLogoHeight = 24.6; // height x r
 constexpr double kRoomBelow = 200;
 
 Color textColor(const Globals &g)
@@ -30,8 +29,8 @@ Color textColor(const Globals &g)
 
 Text *centredText(Group *parent, const QString &text, double y, double size, double width)
 {
-    auto *t = new Text(parent, text, 160, y, TextOptions{Font::Sans, size, width,
-                                                         TextAlign::Center});
+    auto *t =
+        new Text(parent, text, 160, y, TextOptions{Font::Sans, size, width, TextAlign::Center});
     t->setAnchor(0.5, 0);
     return t;
 }
@@ -118,8 +117,8 @@ void editExplanation(Context &ctx, Question &q, std::function<void()> showAgain)
 
     auto *panel = new Group(dialog);
     const double top = kPanelTop;
-    auto *frame = new RoundedRect(panel, 160, top + kPanelHeight / 2, kPanelWidth, kPanelHeight,
-                                  12);
+    auto *frame =
+        new RoundedRect(panel, 160, top + kPanelHeight / 2, kPanelWidth, kPanelHeight, 12);
     frame->setFillColor(Color::rgb255(38, 41, 52));
     auto *title = new Text(panel, QStringLiteral("提示"), 160, top + 22,
                            TextOptions{Font::SansBold, 18, 0, TextAlign::Center});

@@ -37,8 +37,8 @@ platform::WebView *boundWebView(platform::Group *group);
 platform::Color barColor(const Globals &g);
 
 /// The full-width button "返 回" in the bar colour, `height` high, centred at y `centreY`.
-platform::Button *closeButton(Context &ctx, platform::Group *parent, double centreY,
-                              double height, std::function<void()> onRelease);
+platform::Button *closeButton(Context &ctx, platform::Group *parent, double centreY, double height,
+                              std::function<void()> onRelease);
 
 /// Places the picture file `file` as loadQuestionImage() does once it found the file; the
 /// picture's object name is "picture:" + `name`.

@@ -2,7 +2,6 @@
 
 #include "lib/questionTools.h"
 #include "lib/questionToolsOverlay.h"
-
 #include "platform/native/native.h"
 #include "platform/native/webview.h"
 #include "platform/widgets/button.h"
@@ -33,7 +32,7 @@ std::optional<QSizeF> shownSize(const QString &file, const PictureBox &box, doub
 } // namespace
 
 double detail::placeQuestionPicture(Context &ctx, const QString &file, const QString &name,
-                            Group *parent, double y, bool first)
+                                    Group *parent, double y, bool first)
 {
     const double r = aspect(ctx);
     const std::optional<QSizeF> size = shownSize(file, kQuestionPictureBox, r);

@@ -48,8 +48,8 @@ PicturePlace placePicture(double y, double shownHeight, bool first, double r);
 /// it is taller than two thirds of the row the row ends 8 x r below it, otherwise it is
 /// centred on the row, whose height stays.
 struct OptionPicturePlace {
-    double top = 0;        ///< upper edge of the picture
-    double rowHeight = 0;  ///< the row's new height
+    double top = 0;       ///< upper edge of the picture
+    double rowHeight = 0; ///< the row's new height
 };
 OptionPicturePlace placeOptionPicture(double pictureHeight, double rowTop, double rowHeight,
                                       bool hasText, double r);
@@ -78,9 +78,9 @@ double historyButtonAlpha(bool possible);
 
 /// Which tool buttons a question gets in the tool row.
 struct ToolButtons {
-    bool search = false;  ///< "查詢問題": the question text is not empty
-    bool report = false;  ///< "問題回報": not for "自訂題庫", not on the desktop build
-    bool editor = false;  ///< "增加解析": the desktop build only
+    bool search = false; ///< "查詢問題": the question text is not empty
+    bool report = false; ///< "問題回報": not for "自訂題庫", not on the desktop build
+    bool editor = false; ///< "增加解析": the desktop build only
 };
 ToolButtons toolButtons(const Question &q, const QString &category, bool desktop);
 

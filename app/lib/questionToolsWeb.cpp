@@ -2,7 +2,6 @@
 
 #include "lib/questionTools.h"
 #include "lib/questionToolsOverlay.h"
-
 #include "platform/native/native.h"
 #include "platform/native/webview.h"
 #include "platform/widgets/button.h"
@@ -16,7 +15,7 @@ using namespace detail;
 
 namespace {
 
-constexpr double kBarHeight = 35;  // x r
+constexpr double kBarHeight = 35; // x r
 constexpr double kToolWidth = 64;
 
 /// The bar at the top inset, filled up to the screen's top edge; returns its lower edge.
@@ -88,9 +87,8 @@ void buildSearch(Context &ctx, const Question &q)
                       if (guardedOverlay)
                           setSearchInView(guardedOverlay, page, false);
                   });
-    toolbarButton(ctx, overlay, 4, centreY, barHeight,
-                  QStringLiteral(":/images/searchClose.png"), QStringLiteral("searchClose"),
-                  [&ctx] { closeOverlay(ctx); });
+    toolbarButton(ctx, overlay, 4, centreY, barHeight, QStringLiteral(":/images/searchClose.png"),
+                  QStringLiteral("searchClose"), [&ctx] { closeOverlay(ctx); });
     for (int i = 1; i < 5; ++i) {
         auto *separator = new Line(overlay, kToolWidth * i, ctx.g.topBgY0 + barHeight * 0.2,
                                    kToolWidth * i, ctx.g.topBgY0 + barHeight * 0.8);

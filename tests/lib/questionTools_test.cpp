@@ -70,10 +70,10 @@ TEST(QuestionToolsRules, PicturesAreShrunkThenFittedIntoTheirBox)
     };
     for (const FitCase &c : cases) {
         const QSizeF s = fitPicture(c.natural, *c.box, c.r);
-        EXPECT_NEAR(s.width(), c.shown.width(), 1e-9) << c.natural.width() << "x"
-                                                      << c.natural.height() << " r " << c.r;
-        EXPECT_NEAR(s.height(), c.shown.height(), 1e-9) << c.natural.width() << "x"
-                                                        << c.natural.height() << " r " << c.r;
+        EXPECT_NEAR(s.width(), c.shown.width(), 1e-9)
+            << c.natural.width() << "x" << c.natural.height() << " r " << c.r;
+        EXPECT_NEAR(s.height(), c.shown.height(), 1e-9)
+            << c.natural.width() << "x" << c.natural.height() << " r " << c.r;
     }
     // A picture without width or height counts as missing.
     EXPECT_TRUE(fitPicture({0, 100}, kOptionPictureBox, 1).isEmpty());
@@ -82,7 +82,11 @@ TEST(QuestionToolsRules, PicturesAreShrunkThenFittedIntoTheirBox)
 
 TEST(QuestionToolsRules, PictureStartsLowerOnlyAsTheFirstElement)
 {
-    struct Case { double y, h; bool first; double r, top, next; } cases[] = {
+    struct Case {
+        double y, h;
+        bool first;
+        double r, top, next;
+    } cases[] = {
         {100, 50, false, 1, 100, 158},
         {0, 50, true, 1, 8, 66},
         {0, 50, true, 1.5, 12, 74},
@@ -97,7 +101,11 @@ TEST(QuestionToolsRules, PictureStartsLowerOnlyAsTheFirstElement)
 
 TEST(QuestionToolsRules, OptionPictureGoesUnderTheTextOrIntoAnEmptyRow)
 {
-    struct Case { double pic, rowTop, rowH; bool text; double r, top, newRowH; } cases[] = {
+    struct Case {
+        double pic, rowTop, rowH;
+        bool text;
+        double r, top, newRowH;
+    } cases[] = {
         // Under a text: from the row's lower edge; the row grows to 10 x r below the picture.
         {60, 100, 41, true, 1, 141, 41 + 60 + 10},
         {60, 100, 41, true, 1.5, 141, 41 + 60 + 15},
@@ -106,7 +114,7 @@ TEST(QuestionToolsRules, OptionPictureGoesUnderTheTextOrIntoAnEmptyRow)
         {60, 100, 41, false, 1.5, 115, 15 + 60 + 12},
         // Empty text, not taller than two thirds: centred on the row, which keeps its height.
         {20, 100, 41, false, 1, 110.5, 41},
-        {30, 100, 45, false, 1, 107.5, 45},  // exactly two thirds
+        {30, 100, 45, false, 1, 107.5, 45}, // exactly two thirds
     };
     for (const Case &c : cases) {
         const OptionPicturePlace p = placeOptionPicture(c.pic, c.rowTop, c.rowH, c.text, c.r);
@@ -121,7 +129,9 @@ const QString kForm = QStringLiteral("https://forms.example/report?usp=pp&entry.
 
 TEST(QuestionToolsRules, ReportAddressCarriesNumberAndVersionAsOneValue)
 {
-    struct Case { const char *number, *version, *text; } cases[] = {
+    struct Case {
+        const char *number, *version, *text;
+    } cases[] = {
         {"90010_1_14", "1.5", "90010_1_14(1.5)"},
         {"90010_1_14", "", "90010_1_14(1.0)"},
         // Outside input (a shared quiz's numbers) stays inside the value.
@@ -175,14 +185,17 @@ TEST(QuestionToolsRules, ToolButtonsByQuestionCategoryAndBuild)
     Question withText;
     withText.Q = QStringLiteral("題目");
     const Question noText;
-    struct Case { const Question *q; const char *category; bool desktop, search, report, editor; }
-        cases[] = {
-            {&withText, "丙級檢定題庫", false, true, true, false},
-            {&noText, "丙級檢定題庫", false, false, true, false},
-            {&withText, "自訂題庫", false, true, false, false},
-            {&withText, "丙級檢定題庫", true, true, false, true},
-            {&noText, "自訂題庫", true, false, false, true},
-        };
+    struct Case {
+        const Question *q;
+        const char *category;
+        bool desktop, search, report, editor;
+    } cases[] = {
+        {&withText, "丙級檢定題庫", false, true, true, false},
+        {&noText, "丙級檢定題庫", false, false, true, false},
+        {&withText, "自訂題庫", false, true, false, false},
+        {&withText, "丙級檢定題庫", true, true, false, true},
+        {&noText, "自訂題庫", true, false, false, true},
+    };
     for (const Case &c : cases) {
         const ToolButtons t = toolButtons(*c.q, u8(c.category), c.desktop);
         EXPECT_EQ(t.search, c.search) << c.category << c.desktop;
@@ -200,7 +213,7 @@ TEST(QuestionToolsRules, QuestionNumberAndDetailTextEntries)
 
     const QJsonObject file{{"1", QJsonObject{{"Link", "甲"}}}, {"2", QJsonObject{{"Link", 3}}}};
     EXPECT_EQ(detailText(file, "1"), u8("甲"));
-    EXPECT_EQ(detailText(file, "2"), std::nullopt);  // not a text
+    EXPECT_EQ(detailText(file, "2"), std::nullopt); // not a text
     EXPECT_EQ(detailText(file, "3"), std::nullopt);
 
     const QJsonObject added = withDetailText(file, "3", u8("乙"));
@@ -237,7 +250,7 @@ public:
     explicit ToolsDemo(Context &ctx) : m_ctx(ctx) {}
 
     Question question;
-    std::vector<int> order;  ///< record index per display position; empty: record order
+    std::vector<int> order; ///< record index per display position; empty: record order
     std::optional<ExplanationShown> explanation;
     int shownAgain = 0;
 
@@ -309,9 +322,8 @@ public:
         if (tools.report)
             tool(283, u8("問題回報"), 11, [this] { showReport(m_ctx, question); });
         if (tools.editor)
-            tool(283, u8("增加解析"), 11, [this] {
-                editExplanation(m_ctx, question, [this] { ++shownAgain, build(); });
-            });
+            tool(283, u8("增加解析"), 11,
+                 [this] { editExplanation(m_ctx, question, [this] { ++shownAgain, build(); }); });
         if (desktop)
             m_number = addQuestionNumber(m_ctx, question, c, m_toolY);
         if (hasExplanation(question, [](const QString &p) { return Image::exists(p); })) {
@@ -324,8 +336,8 @@ public:
 
     void openExplanation()
     {
-        explanation = showExplanation(m_ctx, question, order, 16.5, m_scroll->content(),
-                                      m_toolY + 15);
+        explanation =
+            showExplanation(m_ctx, question, order, 16.5, m_scroll->content(), m_toolY + 15);
         if (!explanation)
             return;
         m_explain->removeSelf();
@@ -427,7 +439,11 @@ struct ToolsTest : ::testing::Test {
 
 TEST_F(ToolsTest, PicturesAreFoundByNameExtensionAndSharedTableAndFitted)
 {
-    struct Case { const char *number; PictureKind kind; const char *name, *file; } cases[] = {
+    struct Case {
+        const char *number;
+        PictureKind kind;
+        const char *name, *file;
+    } cases[] = {
         {"90008_3", PictureKind::Main, "90008_3", ":/dataImage/90008_3.png"},
         {"90010_1_33", PictureKind::Main, "90010_1_33", ":/dataImage/90010_1_33.PNG"},
         {"90010_2_25", PictureKind::Main, "90010_2_25", ":/dataImage/90010_2_25.jpg"},
@@ -461,7 +477,7 @@ TEST_F(ToolsTest, MissingPictureAddsNothingAndLeavesNoGap)
     Group *parent = demo->view();
     const int before = parent->numChildren();
     Question q;
-    q.N = "90009_16";  // no picture of its own, no entry in the shared table
+    q.N = "90009_16"; // no picture of its own, no entry in the shared table
     EXPECT_EQ(addQuestionPicture(ctx(), q, parent, 30, true), 30);
     EXPECT_EQ(addMainPicture(ctx(), q, parent, 30), 30);
     EXPECT_EQ(addOptionPicture(ctx(), q, 'A', parent, 30, 41, false, 31), 41);
@@ -473,7 +489,7 @@ TEST_F(ToolsTest, MissingPictureAddsNothingAndLeavesNoGap)
 
 TEST_F(ToolsTest, OptionPicturesSitInTheirRowsAndTakeNoTouch)
 {
-    show("90006_13");  // four options without text, each a picture
+    show("90006_13"); // four options without text, each a picture
     const QString file = ":/dataImage/90006_13_A.png";
     const QSizeF shown = fitPicture(Image::naturalSize(file), kOptionPictureBox, r());
     Image *a = picture("90006_13_A");
@@ -490,7 +506,8 @@ TEST_F(ToolsTest, OptionPicturesSitInTheirRowsAndTakeNoTouch)
     for (bool hasText : {true, false}) {
         const OptionPicturePlace want = placeOptionPicture(shown.height(), 300, 41, hasText, r());
         EXPECT_DOUBLE_EQ(addOptionPicture(ctx(), q, 'A', parent, 300, 41, hasText, 31),
-                         want.rowHeight) << hasText;
+                         want.rowHeight)
+            << hasText;
         Image *placed = qobject_cast<Image *>(parent->child(parent->numChildren() - 1));
         ASSERT_NE(placed, nullptr);
         EXPECT_DOUBLE_EQ(placed->contentBounds().top(), want.top) << hasText;
@@ -525,6 +542,11 @@ TEST_F(ToolsTest, PictureViewOpensOnTapAndClosesByItsButtonOrTheBackKey)
     EXPECT_EQ(rect, QRectF(0, g().topBgY0, 320, 480 - g().bottomHeight - 50 - g().topBgY0));
     // The web engine shows the picture file itself (its page title names the file).
     ASSERT_TRUE(h->waitUntil([&] { return webView()->title().contains("90008_3"); }));
+    // The engine's picture page, not the white backdrop, fills the view once it has painted.
+    EXPECT_TRUE(h->waitUntil([&] {
+        const QImage shot = h->stage().grab();
+        return shot.pixelColor(shot.width() / 2, shot.height() / 4) != QColor(255, 255, 255);
+    }));
     h->screenshot("questionTools-picture-view");
 
     ASSERT_TRUE(h->tap(u8("返 回")));
@@ -557,15 +579,16 @@ TEST_F(ToolsTest, PictureViewReplacesAnOpenOverlay)
 
 TEST_F(ToolsTest, ExplanationTextInDisplayOrderWithTheLogoUnderIt)
 {
-    show("90010_1_14", {3, 1, 4, 2});  // shown as C, A, D, B
+    show("90010_1_14", {3, 1, 4, 2}); // shown as C, A, D, B
     ASSERT_TRUE(h->tap(u8("解析")));
     ASSERT_TRUE(demo->explanation.has_value());
     auto *text = qobject_cast<Text *>(h->find("explanationText"));
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text(), u8("(A)第二槽以流動之清水沖洗。\n(B)殘渣應在進入洗滌槽前先刮除。\n"
-                               "(C)第三槽以熱水或氯液等方法有效殺菌。\n(D)第一槽以清潔劑洗滌。\n"));
+    EXPECT_EQ(text->text(),
+              u8("(A)第二槽以流動之清水沖洗。\n(B)殘渣應在進入洗滌槽前先刮除。\n"
+                 "(C)第三槽以熱水或氯液等方法有效殺菌。\n(D)第一槽以清潔劑洗滌。\n"));
     EXPECT_DOUBLE_EQ(text->fontSize(), 16.5 * 0.8);
-    EXPECT_EQ(h->find(u8("解析")), nullptr);  // the button went
+    EXPECT_EQ(h->find(u8("解析")), nullptr); // the button went
     Image *logo = qobject_cast<Image *>(h->find("explanationLogo"));
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(logo->path(), ":/dataImage/logo.png");
@@ -574,14 +597,17 @@ TEST_F(ToolsTest, ExplanationTextInDisplayOrderWithTheLogoUnderIt)
     EXPECT_DOUBLE_EQ(logo->y() - (text->y() + text->height()), 43 * r());
     EXPECT_DOUBLE_EQ(logo->height(), 24.6 * r());
     EXPECT_DOUBLE_EQ(demo->explanation->end, logo->y() + 24.6 * r() + 200);
-    EXPECT_EQ(h->find("explanationFrom"), nullptr);  // phones do not show From
+    EXPECT_EQ(h->find("explanationFrom"), nullptr); // phones do not show From
     demo->scroll()->setContentPosition(-200);
     h->screenshot("questionTools-explanation-logo");
 }
 
 TEST_F(ToolsTest, ExplanationLogoHiddenByMarkerOrNumberAndLinksShowNothing)
 {
-    struct Case { const char *number, *link; bool shown, logo; } cases[] = {
+    struct Case {
+        const char *number, *link;
+        bool shown, logo;
+    } cases[] = {
         {"90010_1_14", "(A)甲\n(B)乙\n", true, true},
         {"90010_1_14", "noLogo(A)甲\n(B)乙\n", true, false},
         {"A112", "(A)甲\n", true, false},
@@ -616,7 +642,7 @@ TEST_F(ToolsTest, ExplanationLogoHiddenByMarkerOrNumberAndLinksShowNothing)
 
 TEST_F(ToolsTest, ExplanationPictureTakesThePlaceOfTheText)
 {
-    show("90006_7");  // no text; its explanation is "90006_7_DDD.PNG"
+    show("90006_7"); // no text; its explanation is "90006_7_DDD.PNG"
     ASSERT_TRUE(h->tap(u8("解析")));
     Image *pic = picture("90006_7_DDD");
     ASSERT_NE(pic, nullptr);
@@ -683,7 +709,7 @@ TEST_F(ToolsTest, SearchPageHidesComesBackAndCloses)
     EXPECT_EQ(h->find("searchClose"), nullptr);
 
     const int loads = int(h->webAddresses().size());
-    ASSERT_TRUE(h->tap(u8("查詢問題")));  // brings the same page back
+    ASSERT_TRUE(h->tap(u8("查詢問題"))); // brings the same page back
     EXPECT_EQ(g().formGroup, page);
     EXPECT_TRUE(overlayInView(g()));
     EXPECT_TRUE(webView()->isVisible());
@@ -701,10 +727,10 @@ TEST_F(ToolsTest, HiddenSearchGoesWithTheQuestionAndTheNextSearchIsNew)
     QPointer<Group> first = g().formGroup;
     QPointer<WebView> firstPage = webView();
     ASSERT_TRUE(h->tap("searchHide"));
-    show("90006_17");  // another question
+    show("90006_17"); // another question
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(webViews(), 0);
-    h->advance(16);  // the page itself is freed when the event loop runs again
+    h->advance(16); // the page itself is freed when the event loop runs again
     EXPECT_TRUE(firstPage.isNull());
     ASSERT_TRUE(h->tap(u8("查詢問題")));
     ASSERT_FALSE(g().formGroup.isNull());
@@ -770,7 +796,7 @@ TEST(QuestionToolsDark, PicturesExplanationAndSearchInDarkMode)
     ASSERT_TRUE(h.tap(u8("解析")));
     auto *text = qobject_cast<Text *>(h.find("explanationText"));
     ASSERT_NE(text, nullptr);
-    EXPECT_GT(text->color().r, 0.5);  // light text on the dark background
+    EXPECT_GT(text->color().r, 0.5); // light text on the dark background
     demo->scroll()->setContentPosition(-120);
     const QImage shot(h.screenshot("questionTools-dark-explanation"));
     EXPECT_EQ(shot.pixelColor(4, shot.height() - 4), QColor(25, 28, 40));
@@ -780,7 +806,7 @@ TEST(QuestionToolsDark, PicturesExplanationAndSearchInDarkMode)
     h.screenshot("questionTools-dark-option-pictures");
     ASSERT_TRUE(h.tap(u8("查詢問題")));
     const QImage search(h.screenshot("questionTools-dark-search"));
-    EXPECT_EQ(search.pixelColor(4, 4), QColor(37, 53, 78));  // the toolbar
+    EXPECT_EQ(search.pixelColor(4, 4), QColor(37, 53, 78)); // the toolbar
 }
 
 // ---- Desktop build ----
@@ -810,7 +836,7 @@ TEST_F(DesktopToolsTest, QuestionNumberWithBankVersionAndFromUnderTheExplanation
     DisplayObject *number = demo->scroll()->content()->findChild<Text *>("questionNumber");
     ASSERT_NE(number, nullptr);
     EXPECT_EQ(number->text(), u8("90010_1_14(110年版)"));
-    EXPECT_FALSE(number->isVisible());  // under the explanation button
+    EXPECT_FALSE(number->isVisible()); // under the explanation button
     ASSERT_TRUE(h->tap(u8("解析")));
     EXPECT_TRUE(number->isVisible());
     auto *from = qobject_cast<Text *>(h->find("explanationFrom"));
@@ -821,17 +847,17 @@ TEST_F(DesktopToolsTest, QuestionNumberWithBankVersionAndFromUnderTheExplanation
 
 TEST_F(DesktopToolsTest, ExplanationEditorWritesTheFileAndTheQuestion)
 {
-    show("90006_15");  // no explanation yet
+    show("90006_15"); // no explanation yet
     EXPECT_EQ(h->find(u8("解析")), nullptr);
     ASSERT_TRUE(h->tap(u8("增加解析")));
-    EXPECT_EQ(h->readDocument("addDetailText.json"), "{}");  // created on first use
+    EXPECT_EQ(h->readDocument("addDetailText.json"), "{}"); // created on first use
     ASSERT_NE(h->find(u8("請輸入解析")), nullptr);
     ASSERT_NE(h->find(u8("提示")), nullptr);
     TextInput *box = h->native().keyboardFocus();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isMultiLine());
     EXPECT_EQ(box->text(), "");
-    h->advance(100);  // the dialog has slid up; the box went with it
+    h->advance(100); // the dialog has slid up; the box went with it
     EXPECT_DOUBLE_EQ(box->rect().width(), 284);
     DisplayObject *title = h->find(u8("提示"));
     EXPECT_NEAR(box->rect().top() - title->contentBounds().center().y(), 52, 1e-9);
@@ -839,14 +865,15 @@ TEST_F(DesktopToolsTest, ExplanationEditorWritesTheFileAndTheQuestion)
 
     ASSERT_TRUE(h->type(u8("1度＝1000瓦×1小時")));
     ASSERT_TRUE(h->tap("OK"));
-    const QJsonObject saved = QJsonDocument::fromJson(h->readDocument("addDetailText.json")).object();
+    const QJsonObject saved =
+        QJsonDocument::fromJson(h->readDocument("addDetailText.json")).object();
     EXPECT_EQ(saved, (QJsonObject{{"90006_15", QJsonObject{{"Link", u8("1度＝1000瓦×1小時")}}}}));
     EXPECT_EQ(demo->question.Link, u8("1度＝1000瓦×1小時"));
     EXPECT_EQ(demo->shownAgain, 1);
     EXPECT_EQ(h->find(u8("請輸入解析")), nullptr);
     EXPECT_EQ(h->native().keyboardFocus(), nullptr);
     EXPECT_EQ(h->native().findChildren<TextInput *>().size(), 0);
-    EXPECT_NE(h->find(u8("解析")), nullptr);  // shown again, now with an explanation
+    EXPECT_NE(h->find(u8("解析")), nullptr); // shown again, now with an explanation
 
     // "返回" keeps what was saved; the saved text comes back into the box.
     ASSERT_TRUE(h->tap(u8("增加解析")));
