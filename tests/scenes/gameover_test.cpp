@@ -438,6 +438,49 @@ TEST(Gameover, AReviewRecordsASecondResultUnderTheSameName)
     EXPECT_EQ(list.at(1).toObject().value("r").toInt(), 17);
 }
 
+TEST(Gameover, AQuizEndedOnTheQuestionScreenArrivesWithItsRun)
+{
+    Harness h(options());
+    h.advance(500);
+    Globals &g = h.app().globals();
+    g.select0 = kCategory;
+    g.select1 = kBook;
+    g.select2 = g.select2Title = kChapter;
+    g.quizArray = questions(1, 2);
+    g.gameoverStarCount = 0;
+    g.gameoverStarCountAll = 6;
+    g.continueQuizMode = false;
+    h.composer().gotoScene("quiz");
+    h.advance(16);
+    ASSERT_EQ(h.currentScene(), "quiz");
+    ASSERT_TRUE(h.tap("甲")) << h.visibleTexts().join(' ').toStdString(); // right
+    ASSERT_TRUE(h.tap("下一題"));
+    ASSERT_TRUE(h.tap("乙")); // wrong
+    ASSERT_TRUE(h.tap("結束測驗"));
+    ASSERT_TRUE(h.tap("YES"));
+    ASSERT_EQ(h.currentScene(), "gameover");
+    EXPECT_FALSE(h.composer().hasScene("quiz"));
+
+    EXPECT_EQ(textOf(h, "gameoverScore"), "50");
+    EXPECT_EQ(textOf(h, "gameoverPraise"), "繼續加油！");
+    EXPECT_EQ(textOf(h, "rightCount"), "1");
+    EXPECT_EQ(textOf(h, "wrongCount"), "1");
+    EXPECT_EQ(textOf(h, "starChange"), "+1");
+    EXPECT_EQ(textOf(h, "starCount"), "0/6");
+    h.advance(1100);
+    EXPECT_EQ(textOf(h, "starCount"), "1/6");
+    EXPECT_EQ(textOf(h, "topBarTitle"), kChapter + " " + kBook);
+    const QJsonObject newest = statistics(h).value(kBookKey)[0].toObject();
+    EXPECT_EQ(newest.value("n").toString(), kChapter);
+    EXPECT_EQ(newest.value("r").toInt(), 1);
+    EXPECT_EQ(newest.value("w").toInt(), 1);
+    EXPECT_FALSE(Store(h.documentsDir()).loadJsonTable("continueQuiz.json").has_value());
+
+    ASSERT_TRUE(h.tap("錯誤複習"));
+    EXPECT_EQ(h.currentScene(), "quiz");
+    EXPECT_EQ(ids(g.quizArray), QStringList{"90002"});
+}
+
 TEST(Gameover, Screenshots)
 {
     struct Shot {
