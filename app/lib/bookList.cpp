@@ -13,7 +13,7 @@ constexpr double kDragLimit = 10;
 constexpr double kTurquoiseRedLow = 0.99215, kTurquoiseRedHigh = 0.99216;
 const platform::Color kTurquoise = platform::Color::rgb255(64, 208, 200);
 const platform::Color kDarkFill = platform::Color::rgb255(74, 144, 226);
-}  // namespace
+} // namespace
 
 int storedCategoryRow(const QStringList &titles, const QString &storedSelect0)
 {
@@ -140,4 +140,4 @@ double fitBookSubtitle(double cardHeight, const HeightAt &heightAt)
     return size;
 }
 
-}  // namespace vastelo::bookList
+} // namespace vastelo::bookList

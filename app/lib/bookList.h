@@ -7,7 +7,6 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -104,4 +103,4 @@ double fitBookTitle(double startSize, double cardHeight, const HeightAt &heightA
 /// 0.5 smaller.
 double fitBookSubtitle(double cardHeight, const HeightAt &heightAt);
 
-}  // namespace vastelo::bookList
+} // namespace vastelo::bookList

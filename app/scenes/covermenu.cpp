@@ -22,7 +22,7 @@ const Color kDarkBackground = Color::rgb255(25, 28, 40);
 const Color kDarkRow = Color::rgb255(31, 35, 50);
 const Color kDarkLine = Color::rgb255(52, 58, 76);
 const Color kDarkBand = Color::rgb255(66, 88, 122);
-}  // namespace
+} // namespace
 
 CoverMenuScene::CoverMenuScene(Context &ctx) : m_ctx(ctx) {}
 
@@ -75,7 +75,8 @@ void CoverMenuScene::willShow()
         m_table->scrollToIndex(m_storedRow, kScrollMs);
 
     if (m_storedRow >= 0)
-        backBtn(m_ctx, [this] { composer().gotoScene(QStringLiteral("level0")); }, m_page);
+        backBtn(
+            m_ctx, [this] { composer().gotoScene(QStringLiteral("level0")); }, m_page);
 }
 
 void CoverMenuScene::didShow()
@@ -143,4 +144,4 @@ std::unique_ptr<Scene> makeCoverMenuScene(Context &ctx)
     return std::make_unique<CoverMenuScene>(ctx);
 }
 
-}  // namespace vastelo
+} // namespace vastelo

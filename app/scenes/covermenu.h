@@ -4,7 +4,6 @@
 #include "platform/composer.h"
 
 #include <QPointer>
-
 #include <memory>
 
 namespace platform {
@@ -12,7 +11,7 @@ class Group;
 class TableView;
 struct TableRow;
 struct RowTouchEvent;
-}  // namespace platform
+} // namespace platform
 
 namespace vastelo {
 
@@ -50,4 +49,4 @@ private:
 /// The scene factory that the app registers under "covermenu".
 std::unique_ptr<platform::Scene> makeCoverMenuScene(Context &ctx);
 
-}  // namespace vastelo
+} // namespace vastelo

@@ -11,7 +11,6 @@
 
 #include <QJsonObject>
 #include <QLoggingCategory>
-
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcLevel0, "vastelo.level0")
@@ -29,16 +28,16 @@ const QString kVisitKey = QStringLiteral("openTimes");
 const QString kLastOpenedFile = QStringLiteral("select1.json");
 const QString kResumeFile = QStringLiteral("LLLLL.json");
 
-constexpr double kCardHeight = 83.3;  // h, times r
-constexpr double kCardPitch = 101;    // times r
-constexpr double kFirstCardTop = 14;  // into the scrolling area, times r
-constexpr double kHeaderTitleY = 26;  // below the top inset, times r
-constexpr double kScrollTop = 52;     // below the top inset, times r
+constexpr double kCardHeight = 83.3; // h, times r
+constexpr double kCardPitch = 101;   // times r
+constexpr double kFirstCardTop = 14; // into the scrolling area, times r
+constexpr double kHeaderTitleY = 26; // below the top inset, times r
+constexpr double kScrollTop = 52;    // below the top inset, times r
 constexpr double kIconSize = 22;
 
 const Color kDarkBackground = Color::rgb255(25, 28, 40);
 const Color kDarkHeader = Color::rgb255(37, 53, 78);
-}  // namespace
+} // namespace
 
 Level0Scene::Level0Scene(Context &ctx) : m_ctx(ctx) {}
 
@@ -72,7 +71,7 @@ void Level0Scene::willShow()
 
     buildHeader();
     if (m_books.empty())
-        composer().gotoScene(kCoverMenu);  // carried out once this change is done
+        composer().gotoScene(kCoverMenu); // carried out once this change is done
     buildCards();
     countVisit();
     resumeOnDesktop(previous.isEmpty());
@@ -105,8 +104,7 @@ void Level0Scene::buildHeader()
     if (Image *band = Image::create(m_page, QStringLiteral(":/images/level0Top.png"), 160,
                                     height / 2, 320, height))
         band->setTint(g.darkMode() ? kDarkHeader : Color{g.rgb1, g.rgb2, g.rgb3, 1});
-    Image::create(m_page, QStringLiteral(":/images/level0Fade.png"), 160, height / 2, 320,
-                  height);
+    Image::create(m_page, QStringLiteral(":/images/level0Fade.png"), 160, height / 2, 320, height);
 
     const double y = g.topBgY0 + kHeaderTitleY * rr;
     auto *title = new Text(m_page, g.select0, 160, y,
@@ -128,8 +126,8 @@ void Level0Scene::buildHeader()
     };
     headerButton(320 - 25, 50, QStringLiteral(":/images/customIcon.png"),
                  QStringLiteral("categoryButton"), kCoverMenu);
-    headerButton(22, 44, QStringLiteral(":/image/btnSetting.png"),
-                 QStringLiteral("settingButton"), kSetting);
+    headerButton(22, 44, QStringLiteral(":/image/btnSetting.png"), QStringLiteral("settingButton"),
+                 kSetting);
 }
 
 void Level0Scene::buildCards()
@@ -143,8 +141,8 @@ void Level0Scene::buildCards()
     m_scroll = new ScrollView(m_page, o);
     m_scroll->setObjectName(QStringLiteral("bookScroll"));
 
-    const QString lastOpened = bookList::lastOpenedBook(
-        m_ctx.store.loadJsonTable(kLastOpenedFile), g.select0);
+    const QString lastOpened =
+        bookList::lastOpenedBook(m_ctx.store.loadJsonTable(kLastOpenedFile), g.select0);
     const double h = kCardHeight * rr;
     for (size_t i = 0; i < m_books.size(); ++i) {
         BookCardSpec spec;
@@ -158,9 +156,8 @@ void Level0Scene::buildCards()
         spec.showCode = stage().profile() == Profile::Win;
         RoundedRect *target = drawBookCard(g, m_scroll->content(), spec);
         const int index = int(i);
-        target->onTouch([this, target, index](const TouchEvent &e) {
-            return onCardTouch(target, index, e);
-        });
+        target->onTouch(
+            [this, target, index](const TouchEvent &e) { return onCardTouch(target, index, e); });
     }
 }
 
@@ -175,8 +172,7 @@ void Level0Scene::countVisit()
     roundedAlert(m_ctx, QStringLiteral("給予評分"),
                  QStringLiteral("喜歡這個APP嗎?\n希望您可以給我們評分唷!"), m_page, [this] {
                      Globals &g = m_ctx.g;
-                     m_ctx.native.showRatePrompt(g.input_androidAppPackageName,
-                                                 g.input_iOSAppId);
+                     m_ctx.native.showRatePrompt(g.input_androidAppPackageName, g.input_iOSAppId);
                      const double now = m_ctx.store.readKeyNumber(kVisitKey).value_or(0);
                      m_ctx.store.writeKeyFile(kVisitKey, now + bookList::kRatingBonus);
                  });
@@ -206,7 +202,7 @@ bool Level0Scene::onCardTouch(RoundedRect *target, int index, const TouchEvent &
         return true;
     case TouchPhase::Moved:
         if (bookList::dragScrolls(e.yStart, e.y) && m_scroll) {
-            m_scroll->takeFocus(e);  // the card gets Cancelled
+            m_scroll->takeFocus(e); // the card gets Cancelled
             return true;
         }
         target->setFillColor(target->hitTest({e.x, e.y}) ? pressedCardColor(m_ctx.g)
@@ -235,10 +231,9 @@ void Level0Scene::openBook(int index)
     Store &store = m_ctx.store;
     g.select11 = index;
     g.select1 = m_books[size_t(index)].C;
-    store.saveJsonTable(
-        QJsonValue(bookList::withOpenedBook(store.loadJsonTable(kLastOpenedFile), g.select0,
-                                            g.select1)),
-        kLastOpenedFile);
+    store.saveJsonTable(QJsonValue(bookList::withOpenedBook(store.loadJsonTable(kLastOpenedFile),
+                                                            g.select0, g.select1)),
+                        kLastOpenedFile);
     if (stage().profile() == Profile::Win)
         store.saveJsonTable(QJsonValue(QJsonObject()), kResumeFile);
     composer().gotoScene(kLevel1);
@@ -249,4 +244,4 @@ std::unique_ptr<Scene> makeLevel0Scene(Context &ctx)
     return std::make_unique<Level0Scene>(ctx);
 }
 
-}  // namespace vastelo
+} // namespace vastelo

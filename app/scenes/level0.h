@@ -5,13 +5,12 @@
 #include "platform/display.h"
 
 #include <QPointer>
-
 #include <memory>
 #include <vector>
 
 namespace platform {
 class ScrollView;
-}  // namespace platform
+} // namespace platform
 
 namespace vastelo {
 
@@ -57,4 +56,4 @@ private:
 /// The scene factory that the app registers under "level0".
 std::unique_ptr<platform::Scene> makeLevel0Scene(Context &ctx);
 
-}  // namespace vastelo
+} // namespace vastelo

@@ -23,7 +23,7 @@ constexpr double kShadowMarginX = 12, kShadowMarginY = 12;
 const Color kDarkCard = Color::rgb255(38, 44, 62);
 const Color kDarkTrack = Color::rgb255(58, 66, 88);
 const Color kLightTrack = Color::rgb255(228, 232, 239);
-}  // namespace
+} // namespace
 
 Color pressedCardColor(const Globals &g)
 {
@@ -42,9 +42,9 @@ RoundedRect *drawBookCard(const Globals &g, Group *parent, const BookCardSpec &s
     const double top = cy - h / 2;
     const QString &title = spec.book.C;
 
-    if (Image *shadow = Image::create(parent, QStringLiteral(":/images/settingRect2.png"),
-                                      kCentreX, cy + 1.5 * r, kCardWidth + kShadowMarginX,
-                                      h + kShadowMarginY * r))
+    if (Image *shadow =
+            Image::create(parent, QStringLiteral(":/images/settingRect2.png"), kCentreX,
+                          cy + 1.5 * r, kCardWidth + kShadowMarginX, h + kShadowMarginY * r))
         shadow->setAlpha(dark ? 0.9 : 1);
     auto *card = new RoundedRect(parent, kCentreX, cy, kCardWidth, h, kCornerRadius);
     card->setFillColor(dark ? kDarkCard : Color::grey(1));
@@ -95,8 +95,8 @@ RoundedRect *drawBookCard(const Globals &g, Group *parent, const BookCardSpec &s
 
     // Progress: the track, its fill from the left end, the percentage at the right end.
     const double trackY = top + 0.76 * h;
-    auto *track = new RoundedRect(parent, kTrackLeft, trackY, kTrackLength, kTrackHeight,
-                                  kTrackHeight / 2);
+    auto *track =
+        new RoundedRect(parent, kTrackLeft, trackY, kTrackLength, kTrackHeight, kTrackHeight / 2);
     track->setAnchor(0, 0.5);
     track->setFillColor(dark ? kDarkTrack : kLightTrack);
     const double fillLength = bookList::progressFillLength(spec.percent);
@@ -107,9 +107,9 @@ RoundedRect *drawBookCard(const Globals &g, Group *parent, const BookCardSpec &s
         fill->setFillColor(bookList::progressFillColor(g.rgb1, g.rgb2, g.rgb3, dark));
         fill->setObjectName(QStringLiteral("progressFill:") + title);
     }
-    auto *percent = new Text(parent, bookList::percentText(spec.percent),
-                             kTrackLeft + kTrackLength + 5, trackY,
-                             TextOptions{Font::Sans, kPercentSize, 0, TextAlign::Left});
+    auto *percent =
+        new Text(parent, bookList::percentText(spec.percent), kTrackLeft + kTrackLength + 5,
+                 trackY, TextOptions{Font::Sans, kPercentSize, 0, TextAlign::Left});
     percent->setAnchor(0, 0.5);
     percent->setColor(dark ? Color::grey(0.78) : Color::grey(0.42));
     percent->setObjectName(QStringLiteral("percent:") + title);
@@ -122,4 +122,4 @@ RoundedRect *drawBookCard(const Globals &g, Group *parent, const BookCardSpec &s
     return target;
 }
 
-}  // namespace vastelo
+} // namespace vastelo

@@ -7,13 +7,13 @@ namespace vastelo {
 
 /// What one book card of the book list shows.
 struct BookCardSpec {
-    CategoryRecord book;    ///< the book's first category record
-    double centreY = 0;     ///< the card's centre in the scrolling content
-    double height = 83.3;   ///< the card height h (83.3 r)
-    double aspect = 1;      ///< aspectFactor, for vertical sizes
+    CategoryRecord book;     ///< the book's first category record
+    double centreY = 0;      ///< the card's centre in the scrolling content
+    double height = 83.3;    ///< the card height h (83.3 r)
+    double aspect = 1;       ///< aspectFactor, for vertical sizes
     bool lastOpened = false; ///< the book last opened in this category: drawn with a border
-    int percent = 0;        ///< progress of the book, 0..100
-    bool showCode = false;  ///< desktop build: the chapter code at the card's right end
+    int percent = 0;         ///< progress of the book, 0..100
+    bool showCode = false;   ///< desktop build: the chapter code at the card's right end
 };
 
 /// Draws one book card into `parent` (the scroll view's content): shadow, card, border,
@@ -30,4 +30,4 @@ platform::RoundedRect *drawBookCard(const Globals &g, platform::Group *parent,
 platform::Color pressedCardColor(const Globals &g);
 platform::Color restingCardColor();
 
-}  // namespace vastelo
+} // namespace vastelo

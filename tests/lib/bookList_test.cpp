@@ -3,10 +3,8 @@
 #include "lib/bookList.h"
 
 #include <QJsonDocument>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace vastelo;
 using namespace vastelo::bookList;
@@ -58,7 +56,7 @@ TEST(BookList, BooksAreTheFirstRecordsOfRunsOfTheCategory)
         rec("丙級檢定題庫", "烘焙食品", "07700_1"),
         rec("乙級檢定題庫", "烘焙食品", "07700b_1"),
         rec("乙級檢定題庫", "烘焙食品", "07700b_2"),
-        rec("丙級檢定題庫", "烘焙食品", "07700_9"),  // a new run of an earlier title
+        rec("丙級檢定題庫", "烘焙食品", "07700_9"), // a new run of an earlier title
         rec("四技二專統測", "餐旅群專業(一)", "catering4y1_112", "觀光餐旅業導論"),
         rec("自訂題庫", "我下載的試題", "myQuiz"),
         rec("自訂題庫", "我製作的試題", "myQuiz"),
@@ -89,7 +87,7 @@ TEST(BookList, BooksAreTheFirstRecordsOfRunsOfTheCategory)
 TEST(BookList, ProgressPercentFromTheStarFile)
 {
     struct Case {
-        const char *file;  // null: no file
+        const char *file; // null: no file
         int percent;
     } cases[] = {
         {nullptr, 0},
@@ -121,8 +119,8 @@ TEST(BookList, FillLengthDrawsOneAndTwoAsThree)
     struct Case {
         int percent;
         double length;
-    } cases[] = {{0, 0},         {1, 3 * 2.39},  {2, 3 * 2.39}, {3, 3 * 2.39},
-                 {4, 4 * 2.39},  {42, 42 * 2.39}, {100, 239}};
+    } cases[] = {{0, 0},        {1, 3 * 2.39},   {2, 3 * 2.39}, {3, 3 * 2.39},
+                 {4, 4 * 2.39}, {42, 42 * 2.39}, {100, 239}};
     for (const Case &c : cases) {
         EXPECT_NEAR(progressFillLength(c.percent), c.length, 1e-9) << c.percent;
         EXPECT_EQ(percentText(c.percent), QString::number(c.percent) + "%") << c.percent;
@@ -143,7 +141,7 @@ TEST(BookList, FillColourIsALightShadeExceptTurquoiseAndDark)
     struct Case {
         double red;
         bool turquoise;
-    } cases[] = {{253 / 255.0, true}, {0.992155, true}, {252 / 255.0, false},
+    } cases[] = {{253 / 255.0, true},  {0.992155, true}, {252 / 255.0, false},
                  {254 / 255.0, false}, {0.99215, false}, {0.99216, false}};
     for (const Case &c : cases) {
         const platform::Color got = progressFillColor(c.red, 0.4, 0.5, false);
@@ -190,7 +188,8 @@ TEST(BookList, OpeningABookSetsOnlyItsCategorysEntry)
         const char *after;
     } cases[] = {
         {nullptr, R"({"丙級檢定題庫":"烘焙食品"})"},
-        {R"({"乙級檢定題庫":"西餐烹調"})", R"({"丙級檢定題庫":"烘焙食品","乙級檢定題庫":"西餐烹調"})"},
+        {R"({"乙級檢定題庫":"西餐烹調"})",
+         R"({"丙級檢定題庫":"烘焙食品","乙級檢定題庫":"西餐烹調"})"},
         {R"({"丙級檢定題庫":"共同科目"})", R"({"丙級檢定題庫":"烘焙食品"})"},
         {R"([1,2,3])", R"({"丙級檢定題庫":"烘焙食品"})"},
         {R"("text")", R"({"丙級檢定題庫":"烘焙食品"})"},
@@ -206,9 +205,9 @@ TEST(BookList, RatingPromptAtFixedVisitsWithBothStoreIdentifiers)
     struct Case {
         double visit;
         bool asks;
-    } cases[] = {{1, false},   {99, false},  {100, true},  {101, false}, {300, true},
-                 {500, true},  {600, false}, {1000, false}, {2499, false}, {2500, true},
-                 {3000, false}, {100.5, false}};
+    } cases[] = {{1, false},    {99, false},  {100, true},   {101, false},
+                 {300, true},   {500, true},  {600, false},  {1000, false},
+                 {2499, false}, {2500, true}, {3000, false}, {100.5, false}};
     for (const Case &c : cases)
         EXPECT_EQ(asksForRating(c.visit, "app.vastelo.quiz", "id1"), c.asks) << c.visit;
     for (double visit : {100.0, 300.0, 500.0, 2500.0}) {
@@ -274,4 +273,4 @@ TEST(BookList, TitleAndSubtitleFittingSteps)
         EXPECT_NEAR(fitBookSubtitle(h, c.heightAt), c.size, 1e-9) << c.what;
 }
 
-}  // namespace
+} // namespace

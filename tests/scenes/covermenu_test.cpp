@@ -84,7 +84,7 @@ TEST(CoverMenu, ReachedFromTheBookListHighlightsTheChoiceAndGoesBackUnchanged)
             EXPECT_TRUE(h.tap("backBtn"));
         EXPECT_EQ(h.currentScene(), "level0") << "by key: " << byKey;
         EXPECT_EQ(h.readDocument("select0"), "乙級檢定題庫");
-        EXPECT_NE(h.find("西餐烹調"), nullptr);  // a book of the level B category
+        EXPECT_NE(h.find("西餐烹調"), nullptr); // a book of the level B category
         EXPECT_FALSE(h.composer().hasScene("covermenu")) << "the menu is removed once left";
     }
 }
@@ -92,14 +92,14 @@ TEST(CoverMenu, ReachedFromTheBookListHighlightsTheChoiceAndGoesBackUnchanged)
 TEST(CoverMenu, PickingARowStoresItAndOpensItsBooks)
 {
     struct Case {
-        QByteArray before;  // empty: first start
+        QByteArray before; // empty: first start
         QString pick;
         QStringList books;
     } cases[] = {
         {"", "自訂題庫", {"我下載的試題", "我製作的試題"}},
         {"", "丙級檢定題庫", {"共同科目", "烘焙食品"}},
         {"丙級檢定題庫", "四技二專統測", {"餐旅群專業(一)", "食品群專業(一)"}},
-        {"丙級檢定題庫", "丙級檢定題庫", {"共同科目", "烘焙食品"}},  // the same one again
+        {"丙級檢定題庫", "丙級檢定題庫", {"共同科目", "烘焙食品"}}, // the same one again
     };
     for (const Case &c : cases) {
         Harness h(withCategory(c.before));
@@ -123,7 +123,7 @@ TEST(CoverMenu, PickingARowStoresItAndOpensItsBooks)
 TEST(CoverMenu, AStoredCategoryNoLongerOfferedHasNoHighlightNorBackButton)
 {
     Harness h(withCategory("已不存在的類別"));
-    h.advance(400);  // the book list finds no books and opens the menu
+    h.advance(400); // the book list finds no books and opens the menu
     ASSERT_EQ(h.currentScene(), "covermenu");
     EXPECT_EQ(h.find("categoryHighlight"), nullptr);
     EXPECT_EQ(h.find("backBtn"), nullptr);
@@ -153,8 +153,8 @@ TEST(CoverMenu, ARowBeyondTheEighthIsScrolledTo)
         ASSERT_EQ(table->numRows(), 14);
         if (c.scrolled) {
             const double maxScroll = table->scrollHeight() - table->viewHeight();
-            EXPECT_NEAR(table->contentPosition(),
-                        -std::min(table->rowTop(c.storedRow), maxScroll), 1e-6)
+            EXPECT_NEAR(table->contentPosition(), -std::min(table->rowTop(c.storedRow), maxScroll),
+                        1e-6)
                 << c.storedRow;
         } else {
             EXPECT_DOUBLE_EQ(table->contentPosition(), 0) << c.storedRow;
@@ -176,8 +176,10 @@ TEST(CoverMenu, DesktopRowsShowTheFirstChapterCode)
     ASSERT_EQ(h.currentScene(), "covermenu");
     struct Case {
         QString row, code;
-    } cases[] = {{"丙級檢定題庫", "90010_1"}, {"乙級檢定題庫", "07700b_1"},
-                 {"四技二專統測", "catering4y1_112"}, {"自訂題庫", "myQuiz"}};
+    } cases[] = {{"丙級檢定題庫", "90010_1"},
+                 {"乙級檢定題庫", "07700b_1"},
+                 {"四技二專統測", "catering4y1_112"},
+                 {"自訂題庫", "myQuiz"}};
     for (const Case &c : cases) {
         DisplayObject *code = h.find(c.code);
         ASSERT_NE(code, nullptr) << c.code.toStdString();
@@ -208,4 +210,4 @@ TEST(CoverMenu, Screenshots)
     }
 }
 
-}  // namespace
+} // namespace

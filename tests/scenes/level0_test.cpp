@@ -10,7 +10,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -111,22 +110,20 @@ TEST(Level0, TitlesAndSubtitlesFitTheirCards)
         DisplayObject *card = h.find("bookCard:" + book);
         ASSERT_TRUE(title && card) << book.toStdString();
         EXPECT_LE(title->height(), 0.45 * 83.3) << book.toStdString();
-        EXPECT_TRUE(card->contentBounds().contains(title->contentBounds()))
-            << book.toStdString();
+        EXPECT_TRUE(card->contentBounds().contains(title->contentBounds())) << book.toStdString();
     }
     // A book with a subtitle shows it on its card, under its title.
     auto *sub = h.find("觀光餐旅業導論");
     auto *title = h.find("餐旅群專業(一)");
     ASSERT_TRUE(sub && title) << h.visibleTexts().join(" | ").toStdString();
     EXPECT_GT(sub->contentBounds().top(), title->contentBounds().bottom() - 1e-6);
-    EXPECT_TRUE(h.find("bookCard:餐旅群專業(一)")->contentBounds().contains(
-        sub->contentBounds()));
+    EXPECT_TRUE(h.find("bookCard:餐旅群專業(一)")->contentBounds().contains(sub->contentBounds()));
 }
 
 TEST(Level0, ProgressFromTheStarFiles)
 {
     struct Case {
-        QByteArray file;  // empty: no star file
+        QByteArray file; // empty: no star file
         QString percent;
         double fill;
     } cases[] = {
@@ -154,7 +151,8 @@ TEST(Level0, ProgressFromTheStarFiles)
 
 TEST(Level0, BothCustomBooksShareTheMyQuizStarFile)
 {
-    Harness h(options("自訂題庫", {{"myQuiz_starCount.json", R"({"starCount":3,"allStarCount":10})"}}));
+    Harness h(
+        options("自訂題庫", {{"myQuiz_starCount.json", R"({"starCount":3,"allStarCount":10})"}}));
     h.advance(400);
     EXPECT_EQ(h.app().globals().bookList, QStringList({"我下載的試題", "我製作的試題"}));
     for (const QString book : {"我下載的試題", "我製作的試題"}) {
@@ -253,7 +251,7 @@ TEST(Level0, OnlyAVerticalDragOfMoreThanTenUnitsScrollsInsteadOfOpening)
     struct Case {
         double dx, dy;
         bool opens;
-    } cases[] = {{0, 0, true},   {0, -8, true},   {0, -10, true}, {30, 0, true},
+    } cases[] = {{0, 0, true},    {0, -8, true},   {0, -10, true}, {30, 0, true},
                  {0, -11, false}, {0, -60, false}, {0, 40, false}};
     for (const Case &c : cases) {
         Harness h(options("丙級檢定題庫"));
@@ -472,4 +470,4 @@ TEST(Level0, Screenshots)
     h.release(held);
 }
 
-}  // namespace
+} // namespace
