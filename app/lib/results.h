@@ -34,8 +34,7 @@ QString starCountText(int count, int countAll);
 class StarCountdown {
 public:
     StarCountdown(int startCount, int addStar) : m_shown(startCount), m_final(startCount + addStar)
-    {
-    }
+    {}
 
     int shown() const { return m_shown; }
     int finalCount() const { return m_final; }

@@ -147,10 +147,9 @@ void GameoverScene::buildPanel()
 
     const double n = double(g.quizArray.size());
     addCountRow(cardTop + 82 * r(), QStringLiteral(":/images/circled2.png"), kRightBlue,
-                g.rightNum, results::barFill(g.rightNum, n), kRightBlue,
-                QStringLiteral("right"));
-    addCountRow(cardTop + 128 * r(), QStringLiteral(":/images/wrong2.png"), kWrongRed,
-                g.wrongNum, results::barFill(g.wrongNum, n), kWrongRed, QStringLiteral("wrong"));
+                g.rightNum, results::barFill(g.rightNum, n), kRightBlue, QStringLiteral("right"));
+    addCountRow(cardTop + 128 * r(), QStringLiteral(":/images/wrong2.png"), kWrongRed, g.wrongNum,
+                results::barFill(g.wrongNum, n), kWrongRed, QStringLiteral("wrong"));
     addStarRow(cardTop + 174 * r());
     buildButtons(cardTop + 227 * r());
 }

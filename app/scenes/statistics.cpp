@@ -44,8 +44,7 @@ void StatisticsScene::willShow()
     buildList();
     addTopBar(g, QStringLiteral("成績統計"), 160, view());
     backBtn(
-        m_ctx,
-        [this] { composer().gotoScene(m_ctx.g.previousPage.value_or(kChapterList)); },
+        m_ctx, [this] { composer().gotoScene(m_ctx.g.previousPage.value_or(kChapterList)); },
         view());
     buildClearButton();
 }

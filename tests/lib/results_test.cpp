@@ -15,7 +15,7 @@ TEST(Results, BarFillIsTheShareKeptWithinTheBar)
     struct Case {
         double count, total, fill;
     };
-    const Case cases[] = {{17, 20, 0.85}, {0, 20, 0}, {20, 20, 1}, {3, 0, 0},
+    const Case cases[] = {{17, 20, 0.85}, {0, 20, 0},  {20, 20, 1}, {3, 0, 0},
                           {25, 20, 1},    {-2, 20, 0}, {5, -1, 0}};
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(barFill(c.count, c.total), c.fill) << c.count << "/" << c.total;

@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -248,6 +247,11 @@ TEST(Statistics, Screenshots)
                     QStringLiteral("statistics_%1_%2_%3")
                         .arg(empty ? "empty" : "rows", profileName, dark ? "dark" : "light");
                 EXPECT_FALSE(h.screenshot(name).isEmpty());
+                if (!empty) {
+                    ASSERT_TRUE(h.tap("清除紀錄"));
+                    EXPECT_FALSE(
+                        h.screenshot(QString(name).replace("_rows_", "_clear_")).isEmpty());
+                }
             }
         }
     }
