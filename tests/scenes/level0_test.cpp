@@ -8,8 +8,10 @@
 #include "platform/widgets/scrollview.h"
 #include "scenes/level0.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -458,6 +460,24 @@ TEST(Level0, Screenshots)
         h.advance(400);
         ASSERT_NE(h.find("給予評分"), nullptr);
         EXPECT_FALSE(h.screenshot(dark ? "level0_rating_dark" : "level0_rating_light").isEmpty());
+    }
+    // A tall phone, whose vertical and horizontal scales differ: sizes marked r follow the
+    // aspect factor.
+    struct Tall {
+        const char *category, *name;
+    } talls[] = {{"四技二專統測", "level0_android_tall_entrance"},
+                 {"丙級檢定題庫", "level0_android_tall_levelC"}};
+    for (const Tall &t : talls) {
+        Harness::Options o = options(t.category);
+        o.beforeStart = [](vastelo::App &app) {
+            app.stage().window()->resize(540, 1170);
+            QCoreApplication::processEvents();
+        };
+        Harness h(o);
+        h.advance(400);
+        ASSERT_NE(h.stage().metrics().aspectFactor, 1);
+        ASSERT_EQ(h.currentScene(), "level0");
+        EXPECT_FALSE(h.screenshot(t.name).isEmpty());
     }
     // A long list scrolled down, with a card held down.
     Harness h(options("丙級檢定題庫"));
