@@ -1,6 +1,7 @@
 // The question content in the scroll view: passage, question text, options in their display
 // order, the tool row and the written answer, and `showQuestion`, which rebuilds it all.
 
+#include "lib/questionTools.h"
 #include "lib/showBtnWords.h"
 #include "platform/stage.h"
 #include "platform/widgets/button.h"
@@ -318,35 +319,53 @@ void QuizScene::finishContent()
 
 double QuizScene::addQuestionPicture(double y)
 {
-    // The question picture ("_Q") belongs to the question tools and is placed here.
-    return y;
+    return questionTools::addQuestionPicture(m_ctx, question(), m_scroll->content(), y,
+                                             y <= kContentTop * r());
 }
 
 double QuizScene::addMainPicture(double y)
 {
-    // The main picture (the question number alone) belongs to the question tools.
-    return y;
+    return questionTools::addMainPicture(m_ctx, question(), m_scroll->content(), y,
+                                         y <= kContentTop * r());
 }
 
 double QuizScene::addOptionPicture(int optionIndex, double rowTop, double rowHeight)
 {
-    // An option's picture ("_" and its letter) belongs to the question tools; it may make
-    // the row taller.
-    Q_UNUSED(optionIndex);
-    Q_UNUSED(rowTop);
-    return rowHeight;
+    const QChar letter = optionLetter(optionIndex);
+    const QString text = question().option(letter);
+    const bool hasText = !text.isEmpty() && text != QStringLiteral(" ");
+    return questionTools::addOptionPicture(m_ctx, question(), letter, m_scroll->content(), rowTop,
+                                           rowHeight, hasText, kOptionTextLeft);
 }
 
 void QuizScene::addSearchTool(double y)
 {
-    // "查詢問題" at the left end of the tool row belongs to the question tools.
-    Q_UNUSED(y);
+    const bool desktop = m_ctx.stage.profile() == Profile::Win;
+    if (questionTools::toolButtons(question(), m_ctx.g.select0, desktop).search)
+        toolButton(
+            37, QStringLiteral("查詢問題"), 11,
+            [this] { questionTools::showSearch(m_ctx, question()); }, nullptr, y);
 }
 
 void QuizScene::addReportTool(double y)
 {
-    // "問題回報" at the right end of the tool row belongs to the question tools.
-    Q_UNUSED(y);
+    const bool desktop = m_ctx.stage.profile() == Profile::Win;
+    const questionTools::ToolButtons tools =
+        questionTools::toolButtons(question(), m_ctx.g.select0, desktop);
+    if (tools.report)
+        toolButton(
+            283, QStringLiteral("問題回報"), 11,
+            [this] { questionTools::showReport(m_ctx, question()); }, nullptr, y);
+    if (tools.editor) {
+        Button *editor = toolButton(
+            283, QStringLiteral("增加解析"), 11,
+            [this] {
+                questionTools::editExplanation(m_ctx, m_ctx.g.quizArray[m_run.nowNum - 1],
+                                               [this] { showQuestion(m_run.nowNum); });
+            },
+            nullptr, y);
+        editor->setAlpha(0.5);
+    }
 }
 
 void QuizScene::lookUpWord(const QString &word)

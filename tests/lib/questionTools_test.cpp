@@ -774,6 +774,67 @@ TEST_F(ToolsTest, SearchHistoryButtonsFollowThePage)
     ASSERT_TRUE(h->waitUntil([&] { return h->find("searchForward")->alpha() == 1.0; }));
 }
 
+// ---- In the question screen ----
+
+TEST(QuestionToolsInQuiz, PicturesSearchAndPictureViewInTheRealQuestionScreen)
+{
+    Harness h(boot());
+    h.advance(400);
+    Globals &g = h.app().globals();
+    h.app().store().writeKeyFile("setting_random_answer", "1");
+    g.select0 = u8("丙級檢定題庫");
+    g.select1 = u8("烘焙食品");
+    g.select2Title = u8("共同科目");
+    g.quizArray = {bankQuestion("90008_3"), bankQuestion("90010_1_36"), bankQuestion("90006_15")};
+    g.gameoverStarCount = 0;
+    g.gameoverStarCountAll = 9;
+    g.continueQuizMode = false;
+    h.composer().gotoScene("quiz");
+    h.advance(300);
+    ASSERT_EQ(h.currentScene(), "quiz");
+    auto counter = [&h] { return h.find("quizCounter")->text(); };
+    // Scrolls the question so that the object found by `key` stands in the middle of the view.
+    auto reveal = [&h](const char *key) {
+        auto *scroll = h.composer().scene("quiz")->view()->findChild<ScrollView *>();
+        DisplayObject *o = h.find(u8(key));
+        if (!scroll || !o)
+            return false;
+        const double middle = scroll->contentBounds().center().y();
+        scroll->setContentPosition(scroll->contentPosition() + middle -
+                                   o->contentBounds().center().y());
+        return true;
+    };
+    ASSERT_NE(h.find("picture:90008_3"), nullptr);
+    ASSERT_NE(h.find(u8("問題回報")), nullptr);
+    h.screenshot("questionTools-quiz-main-picture");
+
+    // A search page in view keeps the bottom bar from moving; hidden, it does not.
+    ASSERT_TRUE(reveal("查詢問題"));
+    ASSERT_TRUE(h.tap(u8("查詢問題")));
+    ASSERT_FALSE(g.formGroup.isNull());
+    ASSERT_TRUE(h.tap(u8("下一題")));
+    EXPECT_EQ(counter(), "1/3");
+    QPointer<Group> page = g.formGroup;
+    ASSERT_TRUE(h.tap("searchHide"));
+    ASSERT_TRUE(h.tap(u8("下一題")));
+    EXPECT_EQ(counter(), "2/3");
+    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(g.formGroup.isNull());
+    EXPECT_NE(h.find("picture:90010_1_36"), nullptr); // served by the shared-picture table
+
+    // The picture view over the quiz goes with the back key; the quiz stays.
+    ASSERT_TRUE(h.tap(u8("下一題")));
+    h.advance(300);
+    ASSERT_NE(h.find("picture:90006_15_Q"), nullptr);
+    h.tapAt(h.find("picture:90006_15_Q")->contentBounds().center());
+    ASSERT_FALSE(g.formGroup.isNull());
+    EXPECT_EQ(g.formGroup->objectName(), "pictureView");
+    EXPECT_TRUE(h.pressBack());
+    EXPECT_TRUE(g.formGroup.isNull());
+    EXPECT_EQ(h.currentScene(), "quiz");
+    EXPECT_EQ(counter(), "3/3");
+}
+
 // ---- Dark mode ----
 
 TEST(QuestionToolsDark, PicturesExplanationAndSearchInDarkMode)
