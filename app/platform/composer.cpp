@@ -47,7 +47,7 @@ Scene *Composer::scene(const QString &name) const
     return it == m_scenes.end() ? nullptr : it->second.get();
 }
 
-void Composer::gotoScene(const QString &name)
+void Composer::gotoScene(QString name)
 {
     if (m_changing) {
         m_pending.push_back(name);
@@ -60,7 +60,7 @@ void Composer::gotoScene(const QString &name)
     m_changing = false;
 }
 
-void Composer::doGoto(const QString &name)
+void Composer::doGoto(QString name)
 {
     if (name == m_current)
         return;
@@ -106,7 +106,7 @@ void Composer::doGoto(const QString &name)
     emit sceneChanged(m_current);
 }
 
-void Composer::removeScene(const QString &name)
+void Composer::removeScene(QString name)
 {
     if (name == m_current && !name.isEmpty()) {
         qCWarning(lcComposer) << "the current scene" << name << "cannot be removed";

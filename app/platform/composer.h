@@ -70,9 +70,11 @@ public:
     bool isRegistered(const QString &name) const { return m_factories.count(name) > 0; }
     /// Goes to the scene `name`. Unknown names are logged and ignored; going to the current
     /// scene does nothing. A call made while a change is running is carried out after it.
-    void gotoScene(const QString &name);
+    /// The name is taken by value: callers pass shared values (previousPage) that the scenes
+    /// being entered overwrite while the change runs.
+    void gotoScene(QString name);
     /// Destroys the scene `name` with its view. The current scene cannot be removed.
-    void removeScene(const QString &name);
+    void removeScene(QString name);
     /// Whether the scene exists (entered and not removed since).
     bool hasScene(const QString &name) const { return m_scenes.count(name) > 0; }
     Scene *scene(const QString &name) const;
@@ -83,7 +85,7 @@ signals:
     void sceneChanged(const QString &current);
 
 private:
-    void doGoto(const QString &name);
+    void doGoto(QString name);
     Stage &m_stage;
     std::map<QString, Factory> m_factories;
     std::map<QString, std::unique_ptr<Scene>> m_scenes;

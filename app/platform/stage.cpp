@@ -138,7 +138,10 @@ Metrics Stage::metrics() const
     Metrics m;
     const QSize s = m_view ? m_view->viewport()->size() : m_options.windowSize;
     const double sx = s.width() / 320.0, sy = s.height() / 480.0;
-    m.aspectFactor = sx > 0 ? sy / sx : 1;
+    // The ratio of the content scales (content units per pixel), vertical to horizontal: below
+    // 1 on a tall screen, where each vertical unit is drawn taller than a horizontal one, so
+    // that a vertical size times this factor keeps its shape.
+    m.aspectFactor = sy > 0 ? sx / sy : 1;
     m.safeAreaTop = m_options.safeAreaTop;
     m.safeAreaHeight = 480 - m_options.safeAreaTop - m_options.safeAreaBottom;
     m.statusBarHeight = m_options.statusBarHeight;

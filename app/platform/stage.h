@@ -32,7 +32,7 @@ Profile hostProfile();
 /// Screen metrics in content units.
 struct Metrics {
     double contentWidth = 320, contentHeight = 480;
-    double aspectFactor = 1;   ///< vertical scale / horizontal scale
+    double aspectFactor = 1;   ///< vertical / horizontal content scale (units per pixel)
     double safeAreaTop = 0;    ///< top edge of the safe area
     double safeAreaHeight = 480;
     double statusBarHeight = 0;

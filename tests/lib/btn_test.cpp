@@ -15,13 +15,13 @@ TEST(BackBtn, SizesComeFromTheBarHeightAndTheAspect)
 {
     struct Case {
         QSize window;
-        double aspect; // vertical / horizontal scale of that window
+        double aspect; // vertical / horizontal content scale (units per pixel) of that window
         double topBgY0;
     };
     const Case cases[] = {
         {{640, 960}, 1, 0},
-        {{640, 1136}, 1136 / 960.0, 20}, // a taller phone with a status bar
-        {{768, 1024}, (1024 / 480.0) / (768 / 320.0), 10},
+        {{640, 1136}, 960 / 1136.0, 20}, // a taller phone with a status bar
+        {{768, 1024}, (480 / 1024.0) / (320 / 768.0), 10},
     };
     for (const Case c : cases) {
         Harness h(Harness::emptyStage());

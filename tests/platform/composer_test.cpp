@@ -89,6 +89,27 @@ TEST_F(ComposerTest, RemovingTheSceneFromInsideItsOwnListenerIsSafe)
     EXPECT_EQ(h.find("a"), nullptr);
 }
 
+// A screen goes back to a shared value (previousPage) that the screen being entered
+// overwrites while it is created: the change must still end on the name it was given.
+TEST_F(ComposerTest, TheNameGivenIsKeptWhenTheNewSceneOverwritesItsSource)
+{
+    QString previousPage = "a";
+    c.registerScene("c", [&previousPage] {
+        struct Overwriting : Scene {
+            QString &target;
+            explicit Overwriting(QString &t) : target(t) {}
+            void create() override { target = "b"; }
+        };
+        return std::make_unique<Overwriting>(previousPage);
+    });
+    c.gotoScene("a");
+    previousPage = "c";
+    c.gotoScene(previousPage);
+    EXPECT_EQ(c.currentName(), "c");
+    EXPECT_EQ(c.previousName(), "a");
+    EXPECT_EQ(previousPage, "b");
+}
+
 TEST_F(ComposerTest, UnknownSceneIsIgnored)
 {
     c.gotoScene("a");
