@@ -1,8 +1,10 @@
 // The question content in the scroll view: passage, question text, options in their display
 // order, the tool row and the written answer, and `showQuestion`, which rebuilds it all.
 
+#include "lib/libWebView.h"
 #include "lib/questionTools.h"
 #include "lib/showBtnWords.h"
+#include "lib/urlEncode.h"
 #include "platform/stage.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/scrollview.h"
@@ -370,8 +372,8 @@ void QuizScene::addReportTool(double y)
 
 void QuizScene::lookUpWord(const QString &word)
 {
-    // The dictionary opens in the in-app web view, which is not part of the app yet.
-    qCDebug(lcQuiz) << "look-up of" << word << "waits for the in-app web view";
+    if (const std::optional<DictionaryLookup> lookup = webDictionary(m_ctx.store, word))
+        libWebView::show(m_ctx, lookup->address, lookup->word);
 }
 
 } // namespace vastelo

@@ -1,6 +1,7 @@
 // The info strip under the top bar: the question's stars, "(多選題)", the jumps to the first
 // and the last question, the text size buttons, the notebook's place and the heart toggle.
 
+#include "lib/notebook.h"
 #include "lib/store.h"
 #include "platform/stage.h"
 #include "platform/widgets/button.h"
@@ -81,9 +82,24 @@ void QuizScene::changeLabelSize(double size)
 
 void QuizScene::addNotebookTools(double noteX)
 {
-    // The notebook's note button and hidden-question badge go here, at noteX and next to the
-    // stars; the notebook module draws them once it is part of the app.
-    Q_UNUSED(noteX);
+    // The filled note in the theme colour, under a transparent button that opens the editor;
+    // the notebook draws the outline and the hidden-question badge next to the stars.
+    const QString N = question().N;
+    const double y = stripTop() + stripHeight() / 2;
+    QPointer<Image> icon = Image::create(m_stripItems, notebook::kNoteIconPicture, noteX, y,
+                                         kIconSize, kIconSize * r());
+    if (!icon)
+        return;
+    icon->setTint(themeColor());
+    ButtonOptions o;
+    o.width = kIconSize;
+    o.height = kIconSize * r();
+    o.onRelease = [this, N, icon](const TouchEvent &) {
+        notebook::addNotebook(m_ctx, N, icon, m_stripItems, view());
+    };
+    auto *button = new Button(m_stripItems, noteX, y, o);
+    button->setObjectName(QStringLiteral("noteButton"));
+    notebook::checkNotebook(m_ctx, N, icon, m_stripItems);
 }
 
 } // namespace vastelo

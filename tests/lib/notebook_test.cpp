@@ -616,3 +616,50 @@ TEST_F(EditorTest, ScreenshotsLightAndDark)
 }
 
 } // namespace
+
+// --- In the question screen ---------------------------------------------------------------------
+
+/// Stands for the chapter list that the quiz returns to.
+class ChapterList : public Scene {};
+
+TEST(NotebookInTheQuiz, TheBackKeyClosesTheEditorFirstAndThenAsksToEndTheQuiz)
+{
+    Harness::Options o;
+    o.files = {{"select0", "丙級檢定題庫"}, {"setting_random_answer", "1"}};
+    Harness h(o);
+    h.advance(400);
+    h.composer().registerScene("level1", [] { return std::make_unique<ChapterList>(); });
+    Globals &g = h.app().globals();
+    auto question = [](const char *N) {
+        return Question::fromJson(QJsonObject{{"N", N}, {"Q", QString("題目 ") + N}, {"A", "甲"},
+                                              {"B", "乙"}, {"C", "丙"}, {"D", "丁"}, {"R", "A"}});
+    };
+    g.select0 = "丙級檢定題庫";
+    g.select1 = "烘焙食品";
+    g.select2Title = "1.烘焙概論";
+    g.gameoverStarCountAll = 6;
+    g.quizArray = {question("q_1"), question("q_2")};
+    h.composer().gotoScene("quiz");
+    h.advance(300);
+    ASSERT_EQ(h.currentScene(), "quiz");
+
+    ASSERT_TRUE(h.tap("noteButton"));
+    h.advance(200);
+    ASSERT_TRUE(g.notebookGroup);
+    ASSERT_EQ(h.native().keyboardFocus() != nullptr, true) << "no note yet: typing at once";
+    ASSERT_TRUE(h.type("先看單位"));
+    ASSERT_TRUE(h.tap("隱藏本題"));
+    EXPECT_EQ(h.readDocument("notebook.json"), R"({"q_1":"先看單位（此題已隱藏）"})");
+    EXPECT_TRUE(g.forbiddenImage) << "the badge in the quiz's strip";
+
+    ASSERT_TRUE(h.type("再補一句"));
+    EXPECT_TRUE(h.pressBack());
+    EXPECT_FALSE(g.notebookGroup);
+    EXPECT_EQ(h.currentScene(), "quiz");
+    EXPECT_TRUE(h.findAll("是否要結束測驗?").isEmpty());
+    EXPECT_EQ(h.readDocument("notebook.json"), R"({"q_1":"先看單位（此題已隱藏）"})")
+        << "the text typed after the last save is dropped";
+    EXPECT_TRUE(h.pressBack());
+    EXPECT_EQ(h.findAll("是否要結束測驗?").size(), 1);
+    h.screenshot("notebook-quiz-strip");
+}
