@@ -265,8 +265,10 @@ AnswerKind answerKind(const Question &q)
 
 int optionCount(const Question &q)
 {
+    // Four empty options are a written answer, unless the record names a right option: then
+    // the options are pictures ("N_A.png" ...) and there are four of them.
     if (q.A.isEmpty() && q.B.isEmpty() && q.C.isEmpty() && q.D.isEmpty() && !q.E)
-        return 0;
+        return q.RR || q.R.isEmpty() || q.R == QLatin1String("#") ? 0 : 4;
     if (!q.E)
         return 4;
     return q.F ? 6 : 5;

@@ -203,6 +203,8 @@ TEST(AnswerKindAndOptions, ByAnswerLettersAndOptionFields)
          AnswerKind::Single, 4},
         {R"({"Q":"寫","RR":""})", AnswerKind::None, 0},
         {R"({"Q":"只有題目"})", AnswerKind::None, 0},
+        // Options that are pictures only: empty texts, a right letter, no written answer.
+        {R"({"Q":"看圖","A":"","B":"","C":"","D":"","R":"C"})", AnswerKind::Single, 4},
     };
     for (const auto &c : cases) {
         const Question q = record(c.json);
