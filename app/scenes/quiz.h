@@ -156,6 +156,7 @@ private:
     std::vector<OptionRow> m_rows;
     std::vector<int> m_selection;
     QPointer<platform::Button> m_submit, m_middleTool, m_remember, m_forget;
+    QPointer<platform::Text> m_questionNumber;  ///< the desktop build's question number
     QPointer<platform::Group> m_writtenGroup, m_explanationGroup;
     double m_toolY = 0;
     double m_contentEnd = 0; ///< below the tool row

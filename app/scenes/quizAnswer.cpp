@@ -6,6 +6,7 @@
 #include "platform/stage.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/scrollview.h"
+#include "lib/questionTools.h"
 #include "scenes/quiz.h"
 
 #include <algorithm>
@@ -206,63 +207,29 @@ void QuizScene::showExplanationButton()
     if (m_explanationGroup && !m_explanationGroup->isRemoved())
         return; // already open
     m_middleTool = toolButton(160, QStringLiteral("解析"), 13, [this] { openExplanation(); });
+    if (m_questionNumber)
+        m_questionNumber->setVisible(false);  // the button covers it
 }
 
 void QuizScene::openExplanation()
 {
     const Question &q = question();
     const std::size_t i = std::size_t(m_run.nowNum - 1);
-    const bool desktop = m_ctx.stage.profile() == Profile::Win;
-    const ExplanationView v =
-        explanationView(q, m_run.optionOrder[i], desktop, m_sharedPictures,
-                        [](const QString &path) { return Image::exists(path); });
-    if (v.kind == ExplanationView::Kind::Nothing)
+    const double y = m_revealed ? m_writtenEnd : m_contentEnd;
+    const auto shown = questionTools::showExplanation(m_ctx, q, m_run.optionOrder[i], m_labelSize,
+                                                      m_scroll->content(), y);
+    if (!shown)
         return;
-    const double r = this->r();
-    double y = m_revealed ? m_writtenEnd : m_contentEnd;
-    auto *g = new Group(m_scroll->content());
-    g->setObjectName(QStringLiteral("explanation"));
-    m_explanationGroup = g;
-    if (v.kind == ExplanationView::Kind::Picture) {
-        const QSizeF natural = Image::naturalSize(v.picture);
-        double w = natural.width() / kPictureDivisor, h = natural.height() / kPictureDivisor;
-        if (w > kPictureWidth)
-            h *= kPictureWidth / w, w = kPictureWidth;
-        else if (h > kPictureHeight)
-            w *= kPictureHeight / h, h = kPictureHeight;
-        h *= r;
-        if (Image *img = Image::create(g, v.picture, 160, y + h / 2, w, h))
-            img->setObjectName(QStringLiteral("explanationPicture"));
-        y += h + 8 * r;
-    } else {
-        auto *t = new Text(g, v.text, 160, y + 1 * r,
-                           TextOptions{Font::Sans, m_labelSize * 0.8, 300, TextAlign::Center});
-        t->setAnchor(0.5, 0);
-        t->setColor(textColor());
-        t->setObjectName(QStringLiteral("explanationText"));
-        y += 1 * r + t->height() + 23 * r;
-        if (desktop && q.From && !q.From->isEmpty()) {
-            auto *from =
-                new Text(g, *q.From, 160, y,
-                         TextOptions{Font::Sans, m_labelSize * 0.48, 0, TextAlign::Center});
-            from->setAnchor(0.5, 0);
-            from->setColor(Color::grey(0.6));
-            y += from->height() + 23 * r;
-        }
-    }
-    if (v.logo) {
-        const double h = 24.6 * r;
-        if (Image *logo = Image::create(g, QStringLiteral(":/dataImage/logo.png"), 160,
-                                        y + 20 * r + h / 2, 70, h))
-            logo->setObjectName(QStringLiteral("explanationLogo"));
-        y += 20 * r + h;
-    }
-    m_explanationRoom = y + 200;
+    shown->group->setObjectName(QStringLiteral("explanation"));
+    m_explanationGroup = shown->group;
+    m_explanationRoom = shown->end;
     finishContent();
     if (m_middleTool && m_middleTool->label() == QStringLiteral("解析")) {
         m_middleTool->removeSelf();
         m_middleTool = nullptr;
     }
+    if (m_questionNumber)
+        m_questionNumber->setVisible(true);
     m_run.explanationShown[i] = true;
 }
 

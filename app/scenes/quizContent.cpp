@@ -234,6 +234,9 @@ double QuizScene::addToolRow(double y)
     addSearchTool(m_toolY);
     addReportTool(m_toolY);
     const Question &q = question();
+    m_questionNumber = nullptr;
+    if (m_ctx.stage.profile() == platform::Profile::Win)
+        m_questionNumber = questionTools::addQuestionNumber(m_ctx, q, m_scroll->content(), m_toolY);
     if (q.RR && !q.RR->isEmpty()) {
         m_middleTool =
             toolButton(160, QStringLiteral("顯示答案"), 13, [this] { revealWrittenAnswer(); });
