@@ -320,7 +320,7 @@ Reply rightAnswerOf(const Question &q)
 RunStart startRun(QuizRun &run, QuizHandOver h, Store &store, qint64 nowSeconds,
                   const ShuffleFn &shuffleTable, std::optional<int> desktopNowNum)
 {
-    Q_ASSERT(!h.quizArray.empty());
+    Q_ASSERT(!h.quizArray.empty() || h.continueQuizMode);
     run = QuizRun{};
     run.quizStartTime = nowSeconds;
     const int n = int(h.quizArray.size());
@@ -370,7 +370,9 @@ RunStart startRun(QuizRun &run, QuizHandOver h, Store &store, qint64 nowSeconds,
             run.wrongQuizArray = std::move(f->wrong);
             return RunStart::Resumed;
         }
-        saveSetAndOrders(run, h.quizArray, store);
+        // Without a set in memory there is no new run to save: the files stay as they are.
+        if (!h.quizArray.empty())
+            saveSetAndOrders(run, h.quizArray, store);
         return RunStart::ResumeDropped;
     }
     saveSetAndOrders(run, h.quizArray, store);

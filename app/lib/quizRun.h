@@ -101,7 +101,10 @@ enum class RunStart {
     ResumeDropped, ///< resume asked for, but the files were unusable: a new run instead
 };
 
-/// Starts a run each time the question screen is entered. `h.quizArray` must not be empty.
+/// Starts a run each time the question screen is entered. `h.quizArray` must not be empty,
+/// except with `h.continueQuizMode`: the chapter list hands over an empty set, and the resume
+/// takes the set from "continueQuizArray.json". When it cannot, the run stays empty (size 0),
+/// ResumeDropped is returned and no file is written.
 ///
 /// Counts, the wrong list and the answers start empty, the position at 1 (or at
 /// `desktopNowNum`, the desktop resume record's position, when given: 1 when it lies outside

@@ -38,13 +38,16 @@ void QuizScene::willShow()
         quizRules::labelSizeFromKey(m_ctx.store.readKeyNumber(QStringLiteral("quizLabelSize")));
     m_englishBook = quizRules::isEnglishBook(m_ctx.g.select0, m_ctx.g.select1);
     m_sharedPictures = loadSharedPictures();
+    // The chapter list empties quizArray on every build, so "繼 續 測 驗" arrives without a set:
+    // a resumed run takes it from its files.
+    if (!m_ctx.g.quizArray.empty() || m_ctx.g.continueQuizMode)
+        startRun();
     if (m_ctx.g.quizArray.empty()) {
         qCWarning(lcQuiz) << "entered without questions";
         m_run = QuizRun{};
         buildFrame();
         return;
     }
-    startRun();
     buildFrame();
     showQuestion(m_run.nowNum);
 }

@@ -455,6 +455,30 @@ TEST_F(QuizRunTest, ResumeWithoutStoredSetKeepsTheSetInMemoryAndSavesIt)
     EXPECT_EQ(file("continueQuizSequence.json"), "[[4,3,2,1],[3,2,1,4],[4,3,2,1],[]]");
 }
 
+TEST_F(QuizRunTest, ResumeFromTheChapterListTakesTheSetFromItsFile)
+{
+    // The chapter list empties quizArray before "繼 續 測 驗" enters the question screen.
+    storeSet(fourQuestions());
+    putFile("continueQuizSequence.json", "[[2,1,3,4],[1,2,3,4],[4,3,2,1],[]]");
+    putFile("repliedOptions.json", "[2,null]");
+    quizArray.clear();
+    continueQuizMode = true;
+    EXPECT_EQ(start(), RunStart::Resumed);
+    EXPECT_EQ(idsText(quizArray), "t_1,t_2,t_3,t_4");
+    EXPECT_EQ(ordersText(run), "[[2,1,3,4],[1,2,3,4],[4,3,2,1],[]]");
+    EXPECT_EQ(repliesText(run), "[2,null,null,null]");
+
+    // Without a usable set on file there is nothing to run, and nothing is overwritten.
+    putFile("continueQuizArray.json", "[]");
+    quizArray.clear();
+    run = QuizRun{};
+    EXPECT_EQ(start(), RunStart::ResumeDropped);
+    EXPECT_TRUE(quizArray.empty());
+    EXPECT_EQ(run.size(), 0);
+    EXPECT_EQ(file("continueQuizSequence.json"), "[[2,1,3,4],[1,2,3,4],[4,3,2,1],[]]");
+    EXPECT_EQ(file("repliedOptions.json"), "[2,null]");
+}
+
 TEST_F(QuizRunTest, ResumeFillsMissingOrdersAndFilesWithDefaults)
 {
     const struct {

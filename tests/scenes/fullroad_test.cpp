@@ -271,4 +271,261 @@ TEST(FullRoad, OneQuizInDarkMode)
     firstQuizRoad(u);
 }
 
+
+/// From the book list to the first question of the book's first chapter.
+cl::Chapter openFirstChapter(User &u)
+{
+    Harness &h = u.h;
+    h.advance(400);
+    EXPECT_EQ(h.currentScene(), "level0") << "a chosen category starts on its books";
+    EXPECT_TRUE(h.tap("bookCard:" + kBakery)) << u.screen();
+    h.advance(20);
+    EXPECT_EQ(h.currentScene(), "level1");
+    const std::vector<cl::Chapter> chapters = u.chapters();
+    if (chapters.empty()) {
+        ADD_FAILURE() << "the book has no chapters";
+        return {};
+    }
+    EXPECT_TRUE(h.tap(chapters.front().record.A)) << u.screen();
+    h.advance(300);
+    EXPECT_EQ(h.currentScene(), "quiz");
+    return chapters.front();
+}
+
+TEST(ResumeRoad, AQuizLeftByTheBackKeyIsContinuedFromTheChapterList)
+{
+    User u(options(chosenCategory()));
+    u.screenshots = QStringLiteral("road_resume_");
+    Harness &h = u.h;
+    const cl::Chapter chapter = openFirstChapter(u);
+    ASSERT_EQ(h.currentScene(), "quiz");
+    ASSERT_GE(chapter.questions.size(), 3u);
+    const int n = int(u.g().quizArray.size());
+    const QString title = u.textOf("quizTitle");
+
+    // A wrong answer, a right one, and the third question shown when the user leaves.
+    const Question q1 = u.shownQuestion();
+    const QChar wrong1 = u.answerWrong();
+    ASSERT_FALSE(wrong1.isNull());
+    ASSERT_TRUE(h.tap("下一題"));
+    const Question q2 = u.shownQuestion();
+    ASSERT_TRUE(u.answerRight());
+    ASSERT_TRUE(h.tap("下一題"));
+    const Question q3 = u.shownQuestion();
+    const std::vector<std::vector<int>> orders = u.quiz()->run().optionOrder;
+
+    EXPECT_TRUE(h.pressBack());
+    ASSERT_TRUE(h.find(kEndPrompt)) << "the back key asks before it leaves the quiz";
+    ASSERT_TRUE(h.tap("YES"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "level1") << "YES goes back to the chapter list";
+    const QJsonObject record = document(h, "continueQuiz.json").toObject();
+    EXPECT_EQ(record.value("nowNum").toInt(), 3) << "the question shown last is kept";
+    EXPECT_EQ(record.value("rightNum").toInt(), 1);
+    EXPECT_EQ(record.value("wrongNum").toInt(), 1);
+    EXPECT_EQ(document(h, "wrongQuizArray.json").toArray().size(), 1);
+    const QJsonArray replied = document(h, "repliedOptions.json").toArray();
+    ASSERT_EQ(replied.size(), n);
+    EXPECT_EQ(replied[0].toInt(), wrong1.unicode() - 'A' + 1) << "record letter, 1-based";
+    EXPECT_EQ(replied[1].toInt(), q2.R.front().unicode() - 'A' + 1);
+    EXPECT_TRUE(replied[2].isNull()) << "the shown question is unanswered";
+    EXPECT_EQ(document(h, "continueQuizSequence.json").toArray().size(), n);
+    ASSERT_TRUE(h.find(kContinue)) << "the chapter list offers to continue: " << u.screen();
+    u.shot("01_level1_continue");
+
+    ASSERT_TRUE(h.tap(kContinue));
+    h.advance(300);
+    ASSERT_EQ(h.currentScene(), "quiz") << "continue reopens the quiz";
+    ASSERT_TRUE(u.quiz());
+    EXPECT_EQ(u.counter(), QStringLiteral("3/%1").arg(n)) << "at the question shown last";
+    EXPECT_EQ(u.shownQuestion().N, q3.N);
+    EXPECT_EQ(u.textOf("quizTitle"), title) << "the set keeps its title";
+    EXPECT_EQ(u.g().rightNum, 1);
+    EXPECT_EQ(u.g().wrongNum, 1);
+    EXPECT_EQ(u.quiz()->run().optionOrder, orders) << "the options keep their order";
+    EXPECT_EQ(u.marked("rightMark") + u.marked("wrongMark"), "") << "unanswered as it was";
+    u.shot("02_quiz_resumed");
+    ASSERT_TRUE(h.tap("上一題"));
+    EXPECT_EQ(u.marked("rightMark"), q2.R) << "the right answer keeps its mark";
+    EXPECT_EQ(u.earnedStars(), 1);
+    ASSERT_TRUE(h.tap("上一題"));
+    EXPECT_EQ(u.marked("wrongMark"), QString(wrong1)) << "the wrong answer keeps its marks";
+    EXPECT_EQ(u.marked("rightMark"), q1.R);
+    EXPECT_EQ(u.g().rightNum, 1) << "showing answered questions again counts nothing";
+    EXPECT_EQ(u.g().wrongNum, 1);
+    EXPECT_EQ(h.readDocument("sumAllNum"), "2");
+
+    ASSERT_TRUE(h.tap("結束測驗"));
+    ASSERT_TRUE(h.tap("YES"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "gameover");
+    EXPECT_EQ(u.textOf("rightCount"), "1") << "the counts from before the interruption";
+    EXPECT_EQ(u.textOf("wrongCount"), "1");
+    EXPECT_EQ(h.readDocument("continueQuiz.json"), h.readDocument("wrongQuizArray.json"))
+        << "both resume files are cleared alike";
+    u.shot("03_gameover");
+
+    // The review asks the wrong answer given before the interruption.
+    ASSERT_TRUE(h.tap("錯誤複習"));
+    h.advance(300);
+    ASSERT_EQ(h.currentScene(), "quiz") << "the review is a new quiz";
+    EXPECT_EQ(u.counter(), "1/1");
+    EXPECT_EQ(u.shownQuestion().N, q1.N) << "over the question answered wrong";
+    EXPECT_EQ(u.marked("rightMark") + u.marked("wrongMark"), "") << "asked anew";
+    ASSERT_TRUE(u.answerRight());
+    ASSERT_TRUE(h.tap("結束測驗"));
+    ASSERT_TRUE(h.tap("YES"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "gameover");
+    EXPECT_EQ(u.textOf("gameoverScore"), "100");
+    ASSERT_TRUE(h.tap("返 回"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "level1");
+    EXPECT_FALSE(h.find(kContinue)) << "after the results screen there is nothing to continue";
+    const QJsonArray results =
+        document(h, "statistics.json").toObject().value(kLevelC + "_" + kBakery).toArray();
+    ASSERT_EQ(results.size(), 2) << "the quiz and its review are both recorded";
+    EXPECT_EQ(results[0].toObject().value("n").toString(), chapter.record.Title);
+    EXPECT_EQ(results[0].toObject().value("r").toInt(), 1) << "the review, newest first";
+    EXPECT_EQ(results[1].toObject().value("w").toInt(), 1);
+}
+
+TEST(BackRoad, EveryScreenGoesBackWhereItCameFrom)
+{
+    User u(options(chosenCategory()));
+    Harness &h = u.h;
+    openFirstChapter(u);
+    ASSERT_EQ(h.currentScene(), "quiz");
+    ASSERT_TRUE(u.answerRight());
+
+    // The quiz's back button asks, NO stays, YES returns to the chapter list.
+    ASSERT_TRUE(h.tap("backBtn"));
+    ASSERT_TRUE(h.find(kEndPrompt));
+    ASSERT_TRUE(h.tap("NO"));
+    EXPECT_EQ(h.currentScene(), "quiz") << "NO stays in the quiz";
+    ASSERT_TRUE(h.tap("backBtn"));
+    ASSERT_TRUE(h.tap("YES"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "level1");
+
+    // Continue, end, and the results screen's back key.
+    ASSERT_TRUE(h.tap(kContinue));
+    h.advance(300);
+    ASSERT_EQ(h.currentScene(), "quiz");
+    EXPECT_EQ(u.counter(), QStringLiteral("1/%1").arg(u.g().quizArray.size()))
+        << "the back button kept the quiz to continue";
+    ASSERT_TRUE(h.tap("結束測驗"));
+    ASSERT_TRUE(h.tap("YES"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "gameover");
+    EXPECT_TRUE(h.pressBack());
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "level1") << "the results screen's back key: chapter list";
+
+    // Statistics, then back by the key all the way to the exit prompt.
+    ASSERT_TRUE(h.tap("statisticsButton"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "statistics");
+    EXPECT_TRUE(h.pressBack());
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "level1") << "statistics: back to the chapter list";
+    EXPECT_TRUE(h.pressBack());
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "level0") << "chapter list: back to the book list";
+    EXPECT_FALSE(h.find("是否要結束程式?"));
+    EXPECT_TRUE(h.pressBack());
+    ASSERT_TRUE(h.find("是否要結束程式?")) << "book list: the exit prompt";
+    ASSERT_TRUE(h.tap("NO"));
+    EXPECT_FALSE(h.find("是否要結束程式?"));
+    EXPECT_EQ(h.currentScene(), "level0") << "NO leaves the book list as it was";
+
+    // The category menu reached from the book list goes back by its button and the key.
+    ASSERT_TRUE(h.tap("categoryButton"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "covermenu");
+    ASSERT_TRUE(h.find("backBtn")) << "a stored category gives the menu a back button";
+    ASSERT_TRUE(h.tap("backBtn"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "level0");
+    ASSERT_TRUE(h.tap("categoryButton"));
+    h.advance(20);
+    EXPECT_TRUE(h.pressBack());
+    h.advance(20);
+    EXPECT_EQ(h.currentScene(), "level0") << "the menu's back key returns to the books";
+    EXPECT_EQ(h.readDocument("select0"), kLevelC.toUtf8()) << "going back changes no choice";
+}
+
+TEST(BackRoad, FirstStartMenuHasNoWayBackButTheExitPrompt)
+{
+    User u(options());
+    Harness &h = u.h;
+    h.advance(400);
+    ASSERT_EQ(h.currentScene(), "covermenu");
+    EXPECT_FALSE(h.find("backBtn"));
+    EXPECT_TRUE(h.pressBack());
+    EXPECT_TRUE(h.find("是否要結束程式?")) << "nothing to go back to on a first start";
+    ASSERT_TRUE(h.tap("NO"));
+    EXPECT_EQ(h.currentScene(), "covermenu");
+}
+
+TEST(DesktopRoad, TheSameRoadWithFixedQuestionAndOptionOrder)
+{
+    User u(options(chosenCategory(), Profile::Win));
+    u.screenshots = QStringLiteral("road_win_");
+    Harness &h = u.h;
+    const cl::Chapter chapter = openFirstChapter(u);
+    ASSERT_EQ(h.currentScene(), "quiz");
+    EXPECT_EQ(h.readDocument("LLLLL.json"), "{}") << "opening a book empties the record";
+    const std::vector<Question> &set = u.g().quizArray;
+    ASSERT_EQ(set.size(), chapter.questions.size());
+    for (std::size_t i = 0; i < set.size(); ++i)
+        EXPECT_EQ(set[i].N, chapter.questions[i].N) << "bank order at position " << i + 1;
+    const QuizRun &run = u.quiz()->run();
+    for (std::size_t i = 0; i < run.optionOrder.size(); ++i) {
+        std::vector<int> natural(run.optionOrder[i].size());
+        for (std::size_t k = 0; k < natural.size(); ++k)
+            natural[k] = int(k) + 1;
+        EXPECT_EQ(run.optionOrder[i], natural) << "natural option order at " << i + 1;
+    }
+    u.shot("01_quiz");
+
+    const Question q1 = u.shownQuestion();
+    ASSERT_TRUE(u.answerRight());
+    EXPECT_EQ(u.marked("rightMark"), q1.R);
+    // The desktop bar moves by 20; a leftwards swipe takes the next question.
+    EXPECT_FALSE(h.find("下一題"));
+    h.drag({250, 200}, {150, 200}, 5, 150);
+    EXPECT_EQ(u.counter(), QStringLiteral("2/%1").arg(set.size()));
+    const QChar wrong = u.answerWrong();
+    ASSERT_FALSE(wrong.isNull());
+    EXPECT_EQ(u.marked("wrongMark"), QString(wrong));
+    u.shot("02_quiz_wrong");
+
+    ASSERT_TRUE(h.tap("結束測驗"));
+    ASSERT_TRUE(h.tap("YES"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "gameover");
+    EXPECT_EQ(u.textOf("gameoverScore"), "50");
+    h.advance(1100);
+    EXPECT_EQ(u.textOf("starCount"),
+              QStringLiteral("1/%1").arg(3 * int(chapter.questions.size())));
+    u.shot("03_gameover");
+    ASSERT_TRUE(h.tap("返 回"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "level1");
+    EXPECT_EQ(document(h, u.starSummaryFile()).toObject().value("starCount").toInt(), 1);
+    EXPECT_FALSE(h.find(kContinue));
+    ASSERT_TRUE(h.tap("statisticsButton"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "statistics");
+    EXPECT_TRUE(h.find("50%")) << u.screen();
+    EXPECT_FALSE(h.pressBack()) << "the desktop build has no back key";
+    ASSERT_TRUE(h.tap("backBtn"));
+    h.advance(20);
+    EXPECT_EQ(h.currentScene(), "level1");
+    ASSERT_TRUE(h.tap("backBtn"));
+    h.advance(20);
+    EXPECT_EQ(h.currentScene(), "level0");
+}
+
 } // namespace
