@@ -466,6 +466,20 @@ TEST(BackRoad, FirstStartMenuHasNoWayBackButTheExitPrompt)
     EXPECT_TRUE(h.find("是否要結束程式?")) << "nothing to go back to on a first start";
     ASSERT_TRUE(h.tap("NO"));
     EXPECT_EQ(h.currentScene(), "covermenu");
+
+    // Once a category is chosen, the menu reached again has its way back.
+    ASSERT_TRUE(h.tap(kLevelC));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "level0");
+    ASSERT_TRUE(h.tap("categoryButton"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "covermenu");
+    EXPECT_TRUE(h.find("backBtn")) << "the chosen category gives the menu a back button";
+    EXPECT_TRUE(h.find("categoryHighlight")) << "and its row is highlighted";
+    EXPECT_TRUE(h.pressBack());
+    h.advance(20);
+    EXPECT_EQ(h.currentScene(), "level0") << "the back key returns to the books";
+    EXPECT_FALSE(h.find("是否要結束程式?"));
 }
 
 TEST(DesktopRoad, TheSameRoadWithFixedQuestionAndOptionOrder)
@@ -526,6 +540,78 @@ TEST(DesktopRoad, TheSameRoadWithFixedQuestionAndOptionOrder)
     ASSERT_TRUE(h.tap("backBtn"));
     h.advance(20);
     EXPECT_EQ(h.currentScene(), "level0");
+}
+
+TEST(RetryRoad, TheWholeBookTwiceThenItsRecordCleared)
+{
+    User u(options(chosenCategory()));
+    Harness &h = u.h;
+    h.advance(400);
+    ASSERT_TRUE(h.tap("bookCard:" + kBakery));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "level1");
+    ASSERT_TRUE(h.tap("隨機試題"));
+    h.advance(300);
+    ASSERT_EQ(h.currentScene(), "quiz") << "the overall row starts a random quiz";
+    const std::vector<Question> set = u.g().quizArray;
+    ASSERT_FALSE(set.empty());
+    EXPECT_LE(set.size(), 80u) << "a random quiz holds at most 80 questions";
+    EXPECT_EQ(u.textOf("quizTitle"), "隨機試題 " + kBakery);
+    int bookMax = 0;
+    for (const cl::Chapter &c : u.chapters())
+        bookMax += 3 * int(c.questions.size());
+    const QString first = u.shownQuestion().N;
+    ASSERT_TRUE(u.answerRight());
+    ASSERT_TRUE(h.tap("結束測驗"));
+    ASSERT_TRUE(h.tap("YES"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "gameover");
+    h.advance(1100);
+    EXPECT_EQ(u.textOf("starCount"), QStringLiteral("1/%1").arg(bookMax))
+        << "the overall row's figures are the book's";
+
+    // The same set again: a new run over it, with new counts.
+    ASSERT_TRUE(h.tap("再次測驗"));
+    h.advance(300);
+    ASSERT_EQ(h.currentScene(), "quiz") << "再次測驗 asks the set again";
+    EXPECT_EQ(u.counter(), QStringLiteral("1/%1").arg(set.size()));
+    EXPECT_EQ(u.shownQuestion().N, first) << "in the same order";
+    EXPECT_EQ(u.marked("rightMark") + u.marked("wrongMark"), "") << "unanswered again";
+    EXPECT_EQ(u.g().rightNum + u.g().wrongNum, 0);
+    EXPECT_EQ(u.earnedStars(), 1) << "the star of the first run stays with the question";
+    ASSERT_TRUE(u.answerRight());
+    EXPECT_EQ(u.earnedStars(), 2);
+    ASSERT_TRUE(h.tap("結束測驗"));
+    ASSERT_TRUE(h.tap("YES"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "gameover");
+    EXPECT_EQ(u.textOf("starCount"), QStringLiteral("1/%1").arg(bookMax))
+        << "the retry counts on from the first run's stars";
+    h.advance(1100);
+    EXPECT_EQ(u.textOf("starCount"), QStringLiteral("2/%1").arg(bookMax));
+
+    ASSERT_TRUE(h.tap("返 回"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "level1");
+    EXPECT_EQ(document(h, u.starSummaryFile()).toObject().value("starCount").toInt(), 2);
+    ASSERT_TRUE(h.tap("statisticsButton"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "statistics");
+    EXPECT_EQ(h.findAll("隨機試題").size(), 2) << "both runs are listed: " << u.screen();
+    ASSERT_TRUE(h.tap("清除紀錄"));
+    ASSERT_TRUE(h.find("是否要清除紀錄 ?"));
+    ASSERT_TRUE(h.tap("YES"));
+    EXPECT_EQ(h.findAll("隨機試題").size(), 0) << "the list is emptied in place";
+    EXPECT_EQ(h.currentScene(), "statistics");
+    ASSERT_TRUE(h.tap("backBtn"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "level1");
+    DisplayObject *icon = h.find("statisticsIcon");
+    ASSERT_TRUE(icon);
+    EXPECT_NEAR(icon->alpha(), 0.4, 1e-9) << "faint without records";
+    ASSERT_TRUE(h.tap("statisticsButton"));
+    EXPECT_TRUE(h.find("目前沒有紀錄")) << "and a tap only tells so";
+    EXPECT_EQ(h.currentScene(), "level1");
 }
 
 } // namespace
