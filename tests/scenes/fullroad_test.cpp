@@ -614,4 +614,56 @@ TEST(RetryRoad, TheWholeBookTwiceThenItsRecordCleared)
     EXPECT_EQ(h.currentScene(), "level1");
 }
 
+TEST(HeartRoad, HeartsGivenInTheQuizFormTheChapterListsHeartQuiz)
+{
+    Files files = chosenCategory();
+    files.emplace_back(QStringLiteral("autoSaveWrong"), QByteArray("1"));
+    User u(options(files));
+    Harness &h = u.h;
+    openFirstChapter(u);
+    ASSERT_EQ(h.currentScene(), "quiz");
+
+    // A wrong answer sets the heart by itself; the next question gets one by hand.
+    const Question q1 = u.shownQuestion();
+    ASSERT_FALSE(u.answerWrong().isNull());
+    EXPECT_TRUE(h.find("heartFilled")) << "autoSaveWrong hearts a wrong answer";
+    ASSERT_TRUE(h.tap("下一題"));
+    const Question q2 = u.shownQuestion();
+    EXPECT_FALSE(h.find("heartFilled"));
+    ASSERT_TRUE(h.tap("heartButton"));
+    EXPECT_TRUE(h.find("heartFilled")) << "the toggle shows the heart it set";
+    const QJsonObject hearts = document(h, "pastExam.json").toObject();
+    EXPECT_EQ(hearts.value(q1.N).toInt(), 1);
+    EXPECT_EQ(hearts.value(q2.N).toInt(), 1);
+
+    ASSERT_TRUE(h.tap("結束測驗"));
+    ASSERT_TRUE(h.tap("YES"));
+    h.advance(20);
+    ASSERT_TRUE(h.tap("返 回"));
+    h.advance(20);
+    ASSERT_EQ(h.currentScene(), "level1");
+    EXPECT_EQ(h.findAll("x2").size(), 2) << "the overall and the chapter row count 2 hearts";
+    const QVector<DisplayObject *> areas = h.findAll("heartArea");
+    ASSERT_EQ(areas.size(), 2);
+    // The chapter row lies below the overall row.
+    DisplayObject *chapterArea = areas[0]->contentBounds().top() > areas[1]->contentBounds().top()
+                                     ? areas[0]
+                                     : areas[1];
+    h.tapAt(chapterArea->contentBounds().center());
+    h.advance(20);
+    ASSERT_TRUE(h.find("heartsPanel")) << u.screen();
+    EXPECT_TRUE(h.find("共 2 題")) << u.screen();
+    ASSERT_TRUE(h.tap("YES"));
+    h.advance(300);
+    ASSERT_EQ(h.currentScene(), "quiz") << "the panel's YES starts the heart quiz";
+    QStringList asked;
+    for (const Question &q : u.g().quizArray)
+        asked << q.N;
+    asked.sort();
+    QStringList hearted{q1.N, q2.N};
+    hearted.sort();
+    EXPECT_EQ(asked, hearted) << "only the questions with a heart";
+    EXPECT_EQ(u.counter(), "1/2");
+}
+
 } // namespace
