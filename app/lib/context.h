@@ -28,6 +28,8 @@ struct AppSettings {
         QStringLiteral("http://127.0.0.1:8760/forms/report.html?entry.question=");
     QString androidStorePage = QStringLiteral("https://play.google.com/store/apps/details?id=%1");
     QString iosStorePage = QStringLiteral("https://apps.apple.com/app/%1");
+    /// The exam-answer search site that the desktop build opens for a question.
+    QString examAnswerSite = QStringLiteral("https://exam-answers.example/");
 };
 
 /// What every scene and module is handed: the shared values and the app's services. The app

@@ -62,9 +62,10 @@ QUrl searchAddress(const QString &questionText)
     return QUrl(kSearchPage + urlEncode(questionText));
 }
 
-QUrl examAnswerAddress(const QString &questionText)
+QUrl examAnswerAddress(const QString &site, const QString &questionText)
 {
-    return QUrl(kExamAnswerSite + QStringLiteral("search.php?q=") + urlEncode(questionText) +
+    const QString base = site.endsWith(QLatin1Char('/')) ? site : site + QLatin1Char('/');
+    return QUrl(base + QStringLiteral("search.php?q=") + urlEncode(questionText) +
                 QStringLiteral("&type=item"));
 }
 

@@ -68,9 +68,9 @@ QString reportText(const QString &number, const QString &dataVersion);
 QUrl searchAddress(const QString &questionText);
 
 /// The desktop build's exam-answer search site (path "search.php" below it).
-inline const QString kExamAnswerSite = QStringLiteral("https://exam-answers.example/");
 /// The exam-answer search of the question text: "q" = the encoded text, "type" = "item".
-QUrl examAnswerAddress(const QString &questionText);
+/// The exam-answer search of the desktop build on `site` (a setting) for a question text.
+QUrl examAnswerAddress(const QString &site, const QString &questionText);
 
 /// Opacity of the search page's back and forward buttons: full when the page can go that
 /// way, 30 % otherwise.

@@ -132,7 +132,7 @@ void showReport(Context &ctx, const Question &q)
 void showSearch(Context &ctx, const Question &q)
 {
     if (isDesktop(ctx)) {
-        ctx.native.openUrl(examAnswerAddress(q.Q));
+        ctx.native.openUrl(examAnswerAddress(ctx.settings.examAnswerSite, q.Q));
         return;
     }
     if (Group *open = ctx.g.formGroup) {

@@ -42,6 +42,7 @@ bool loadSettings(const QString &file, AppSettings &settings, QString *error)
         {"quizReportUrl", &s.quizReportUrl, true},
         {"androidStorePage", &s.androidStorePage, true},
         {"iosStorePage", &s.iosStorePage, true},
+        {"examAnswerSite", &s.examAnswerSite, true},
     };
     for (const Field &fd : fields) {
         const QString key = QString::fromLatin1(fd.key);

@@ -170,7 +170,7 @@ TEST(QuestionToolsRules, SearchAddressesCarryTheQuestionTextAsOneValue)
         ASSERT_EQ(sq.queryItems().size(), 1) << text;
         EXPECT_EQ(formValue(search, "q"), expected) << text;
 
-        const QUrl exam = examAnswerAddress(u8(text));
+        const QUrl exam = examAnswerAddress(AppSettings().examAnswerSite, u8(text));
         EXPECT_TRUE(exam.path().endsWith("/search.php")) << text;
         EXPECT_FALSE(exam.hasFragment()) << text;
         const QUrlQuery eq(exam);
@@ -882,7 +882,7 @@ TEST_F(DesktopToolsTest, SearchOpensTheExamAnswerSiteInTheBrowser)
     EXPECT_EQ(h->find(u8("問題回報")), nullptr);
     ASSERT_TRUE(h->tap(u8("查詢問題")));
     ASSERT_EQ(h->native().openedUrls().size(), 1);
-    EXPECT_EQ(h->native().openedUrls().last(), examAnswerAddress(demo->question.Q));
+    EXPECT_EQ(h->native().openedUrls().last(), examAnswerAddress(AppSettings().examAnswerSite, demo->question.Q));
     EXPECT_TRUE(g().formGroup.isNull());
     EXPECT_EQ(webViews(), 0);
 }
