@@ -118,7 +118,8 @@ int main(int argc, char **argv)
         const QString dir = parser.value(screenshots);
         QDir().mkpath(dir);
         int count = 0;
-        // Each screen is saved once it had half a second to settle.
+        // Each screen is saved, numbered in order, once it had half a second to settle. The
+        // first screen opens after start-up, so every screen comes through this signal.
         QObject::connect(&app.composer(), &platform::Composer::sceneChanged, &app,
                          [&app, dir, &count](const QString &name) {
                              const QString file = QStringLiteral("%1/%2-%3.png")
@@ -127,13 +128,6 @@ int main(int argc, char **argv)
                                                       .arg(name);
                              QTimer::singleShot(500, &app, [&app, file] { saveScreenshot(app, file); });
                          });
-        if (!app.composer().currentName().isEmpty()) {
-            const QString file = QStringLiteral("%1/%2-%3.png")
-                                     .arg(dir)
-                                     .arg(++count, 2, 10, QLatin1Char('0'))
-                                     .arg(app.composer().currentName());
-            QTimer::singleShot(500, &app, [&app, file] { saveScreenshot(app, file); });
-        }
     }
     if (parser.isSet(quitAfter)) {
         bool ok = false;

@@ -1,5 +1,7 @@
 #include "lib/chapterList.h"
 
+#include "lib/notebook.h"
+
 #include "lib/launchQuiz.h"
 #include "lib/savePastExam.h"
 #include "lib/saveProgress.h"
@@ -165,7 +167,7 @@ std::vector<Chapter> bookChapters(const std::vector<CategoryRecord> &ccc, const 
 RecordTables RecordTables::load(Store &store)
 {
     return RecordTables{questionTable::load(store, savePastExam::kFileName),
-                        questionTable::load(store, kNotebookFile),
+                        questionTable::load(store, vastelo::notebook::kNotebookFile),
                         questionTable::load(store, saveProgress::kFileName)};
 }
 

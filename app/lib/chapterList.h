@@ -23,7 +23,6 @@ inline const QString kDownloadedBook = QStringLiteral("我下載的試題");
 inline const QString kCustomBookCode = QStringLiteral("myQuiz");
 
 inline const QString kSelect2File = QStringLiteral("select2.json");
-inline const QString kNotebookFile = QStringLiteral("notebook.json");
 inline const QString kContinueFile = QStringLiteral("continueQuiz.json");
 inline const QString kStatisticsFile = QStringLiteral("statistics.json");
 inline const QString kMadeListFile = QStringLiteral("myQuizList.json");

@@ -1,5 +1,7 @@
 #include "lib/launchQuiz.h"
 
+#include "lib/notebook.h"
+
 #include "lib/savePastExam.h"
 #include "lib/saveProgress.h"
 #include "lib/store.h"
@@ -20,7 +22,6 @@ RandomInt clockRandom(platform::Clock &clock)
 
 namespace {
 
-const QString kNotebookFile = QStringLiteral("notebook.json");
 const QString kDetailFile = QStringLiteral("addDetailText.json");
 const QString kServerFile = QStringLiteral("downloadedQuestions.json");
 
@@ -70,7 +71,7 @@ bool hasNote(const QJsonObject &notebook, const QString &N)
 
 bool isHidden(const QJsonObject &notebook, const QString &N)
 {
-    return notebook.value(N).toString().contains(kHiddenMarker);
+    return vastelo::notebook::isHidden(vastelo::notebook::noteOf(notebook, N));
 }
 
 // The set cut into the blocks that are shuffled.
@@ -239,7 +240,7 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
         out.select2 = in.chapters[std::size_t(in.select2 - 1)].Title;
 
     // 3. Record filters.
-    const QJsonObject notebook = questionTable::load(store, kNotebookFile);
+    const QJsonObject notebook = questionTable::load(store, vastelo::notebook::kNotebookFile);
     if (in.heartsOnly) {
         const QJsonObject hearts = questionTable::load(store, savePastExam::kFileName);
         keepIf(set, [&](int i) { return savePastExam::hasHeart(hearts, book[i].N); });

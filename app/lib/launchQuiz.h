@@ -101,8 +101,6 @@ inline const QString kOverallTitle = QStringLiteral("隨機試題");
 inline const QString kNothingToAskTitle = QStringLiteral("提示");
 inline const QString kNothingToAskMessage = QStringLiteral("沒有題目可以測驗");
 inline const QString kNothingToAskButton = QStringLiteral("YES");
-/// The marker that a note ends with when its question is hidden from quizzes.
-inline const QString kHiddenMarker = QStringLiteral("（此題已隱藏）");
 /// The quiz size when `setting_quiz_number` reads 0.
 inline constexpr int kDefaultQuizNumber = 80;
 

@@ -1,6 +1,7 @@
 // The chapter list's rows and the record panels they open.
 
 #include "lib/alert.h"
+#include "lib/notebook.h"
 #include "lib/savePastExam.h"
 #include "lib/saveProgress.h"
 #include "lib/store.h"
@@ -285,7 +286,7 @@ void Level1Scene::openPanel(int row, std::optional<RecordKind> kind)
     if (kind) {
         const bool hearts = *kind == RecordKind::Hearts;
         openRecordPanel(m_ctx, m_root, *kind, hearts ? f.hearts : f.notes,
-                        panelActions(row, hearts ? savePastExam::kFileName : cl::kNotebookFile));
+                        panelActions(row, hearts ? savePastExam::kFileName : notebook::kNotebookFile));
         return;
     }
     StarsPanelData data;
