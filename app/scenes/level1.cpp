@@ -277,7 +277,7 @@ void Level1Scene::launch(int row, const QuizFilter &filter)
     in.select2 = row;
     in.chapters.reserve(m_chapters.size());
     for (const cl::Chapter &c : m_chapters)
-        in.chapters.push_back(LaunchChapter{c.record.Title, c.questions});
+        in.chapters.push_back(LaunchChapter{c.record.Title, {}, &c.questions});
     in.gameoverStarCount = m_starCount;
     in.gameoverStarCountAll = m_starCountAll;
     in.heartsOnly = filter.heartsOnly;
