@@ -246,6 +246,15 @@ void saveSetAndOrders(const QuizRun &run, const std::vector<Question> &set, Stor
     store.saveJsonTable(QJsonValue(orderToJson(run.optionOrder)), kSequenceFile);
 }
 
+// A new run replaces every resume file in one action, so that a resume never mixes the new
+// set with the answers or counts of the run before it.
+void saveNewRun(const QuizRun &run, const QuizHandOver &h, Store &store)
+{
+    StoreAction action(store);
+    saveSetAndOrders(run, h.quizArray, store);
+    savePoint(run, h, store);
+}
+
 bool inRun(const QuizRun &run, const QuizHandOver &h)
 {
     return run.nowNum >= 1 && run.nowNum <= run.size() && run.size() == int(h.quizArray.size()) &&
@@ -372,15 +381,16 @@ RunStart startRun(QuizRun &run, QuizHandOver h, Store &store, qint64 nowSeconds,
         }
         // Without a set in memory there is no new run to save: the files stay as they are.
         if (!h.quizArray.empty())
-            saveSetAndOrders(run, h.quizArray, store);
+            saveNewRun(run, h, store);
         return RunStart::ResumeDropped;
     }
-    saveSetAndOrders(run, h.quizArray, store);
+    saveNewRun(run, h, store);
     return RunStart::New;
 }
 
 void savePoint(const QuizRun &run, QuizHandOver h, Store &store)
 {
+    StoreAction action(store);
     QJsonArray replies;
     for (const Reply &r : run.repliedOptions)
         replies.append(replyToJson(r));
@@ -403,6 +413,7 @@ void savePoint(const QuizRun &run, QuizHandOver h, Store &store)
 
 void closeRun(bool &continueQuizMode, Store &store)
 {
+    StoreAction action(store);
     continueQuizMode = false;
     for (const QString &file : {kRecordFile, kWrongFile, kRepliedFile, kSequenceFile})
         store.saveJsonTable(std::nullopt, file);
@@ -461,6 +472,8 @@ AnswerOutcome checkAnswer(QuizRun &run, QuizHandOver h, Store &store, const AddS
         qCWarning(lcQuizRun) << "checkAnswer outside the run at position" << run.nowNum;
         return out;
     }
+    // An answer is one action: its counters, stars, heart and the save point.
+    StoreAction action(store);
     const Question &q = h.quizArray[run.nowNum - 1];
     Reply &stored = run.repliedOptions[run.nowNum - 1];
     const AnswerKind kind = answerKind(q);
@@ -521,13 +534,14 @@ bool bookWrittenAnswer(QuizRun &run, QuizHandOver h, Store &store, const AddStar
     Reply &stored = run.repliedOptions[run.nowNum - 1];
     if (answerKind(q) != AnswerKind::Written || isAnswered(stored))
         return false;
+    StoreAction action(store);
     raiseCounter(store, QStringLiteral("sumAllNum"));
     if (remembered)
         raiseCounter(store, QStringLiteral("sumRightNum"));
     run.addStar += add(q.N, remembered ? +1 : -1);
     stored = remembered ? 1 : 2;
-    // Saved now rather than at the next question: the stars and counters above are already
-    // written, and a quiz left from here would otherwise offer the grading again on resume.
+    // Saved with the grading rather than at the next question: a quiz left from here would
+    // otherwise offer the grading again on resume.
     savePoint(run, h, store);
     return true;
 }
