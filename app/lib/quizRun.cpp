@@ -167,10 +167,15 @@ std::optional<ResumeFiles> readResumeFiles(Store &store)
         warnUnusable(file, why);
         return std::nullopt;
     };
+    // A file of another kind is kept, since the new run that follows writes over it.
+    auto rejectKind = [&store, &reject](const QString &file, const char *why) {
+        store.keepAside(file);
+        return reject(file, why);
+    };
 
     if (const auto v = store.loadJsonTable(kRepliedFile)) {
         if (!v->isArray())
-            return reject(kRepliedFile, "is not an array");
+            return rejectKind(kRepliedFile, "is not an array");
         for (const QJsonValue &e : v->toArray()) {
             const std::optional<Reply> r = replyFromJson(e);
             if (!r)
@@ -179,23 +184,29 @@ std::optional<ResumeFiles> readResumeFiles(Store &store)
         }
     }
     if (const auto v = store.loadJsonTable(kRecordFile)) {
+        if (!v->isObject())
+            return rejectKind(kRecordFile, "is not an object");
         f.record = recordFromJson(*v);
         if (!f.record)
             return reject(kRecordFile, "lacks a field or has one of the wrong type");
     }
     if (const auto v = store.loadJsonTable(kWrongFile)) {
+        if (!v->isArray())
+            return rejectKind(kWrongFile, "is not an array");
         const auto wrong = questionsFromJson(*v);
         if (!wrong)
             return reject(kWrongFile, "is not an array of question records");
         f.wrong = *wrong;
     }
     if (const auto v = store.loadJsonTable(kArrayFile)) {
+        if (!v->isArray())
+            return rejectKind(kArrayFile, "is not an array");
         f.set = questionsFromJson(*v);
         if (!f.set || f.set->empty())
             return reject(kArrayFile, "is not a non-empty array of question records");
         if (const auto seq = store.loadJsonTable(kSequenceFile)) {
             if (!seq->isArray())
-                return reject(kSequenceFile, "is not an array");
+                return rejectKind(kSequenceFile, "is not an array");
             for (const QJsonValue &e : seq->toArray()) {
                 if (e.isNull()) {
                     f.orders.emplace_back();
@@ -508,7 +519,7 @@ AnswerOutcome checkAnswer(QuizRun &run, QuizHandOver h, Store &store, const AddS
             }
             if (heart) {
                 const QString file = QStringLiteral("pastExam.json");
-                const std::optional<QJsonValue> v = store.loadJsonTable(file);
+                const std::optional<QJsonValue> v = store.loadJsonTable(file, JsonKind::Object);
                 QJsonObject hearts = v && v->isObject() ? v->toObject() : QJsonObject();
                 hearts.insert(q.N, 1);
                 store.saveJsonTable(QJsonValue(hearts), file);

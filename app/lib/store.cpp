@@ -589,6 +589,13 @@ std::optional<QJsonValue> Store::loadJsonTable(const QString &fileName, JsonKind
     return std::nullopt;
 }
 
+void Store::keepAside(const QString &fileName)
+{
+    const auto path = pathOf(fileName);
+    if (path && !overlay(fileName) && QFileInfo::exists(*path))
+        moveAside(*path, "is unusable to its reader");
+}
+
 void Store::moveAside(const QString &path, const char *why)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));

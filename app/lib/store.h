@@ -82,6 +82,11 @@ public:
     std::optional<QJsonValue> loadJsonTable(const QString &fileName,
                                             JsonKind expected = JsonKind::Any);
 
+    /// Moves the JSON file aside as loadJsonTable() moves a damaged one, for a reader that
+    /// finds a decoded file unusable before a write replaces it. A file written in the open
+    /// action, or missing, stays as it is.
+    void keepAside(const QString &fileName);
+
     /// Opens an action, or joins the one that is open (actions nest; the outermost commits).
     void beginAction();
     /// Closes the action opened last; the outermost one makes its writes durable together.
