@@ -1,8 +1,7 @@
 #include "lib/chapterList.h"
 
-#include "lib/notebook.h"
-
 #include "lib/launchQuiz.h"
+#include "lib/notebook.h"
 #include "lib/savePastExam.h"
 #include "lib/saveProgress.h"
 #include "lib/store.h"
@@ -32,7 +31,7 @@ std::optional<QJsonArray> asList(const std::optional<QJsonValue> &v)
 std::vector<Question> loadQuiz(Store &store, const QString &fileName)
 {
     std::vector<Question> out;
-    const std::optional<QJsonValue> file = store.loadJsonTable(fileName);
+    const std::optional<QJsonValue> file = store.loadJsonTable(fileName, JsonKind::Array);
     if (!file || !file->isArray())
         return out;
     for (const QJsonValue &v : file->toArray()) {
@@ -70,7 +69,7 @@ QString quizFile(const QString &book, const QString &key)
 CustomBook assembleCustomBook(Store &store, const QString &select0, const QString &select1)
 {
     const QString listFile = quizListFile(select1);
-    const std::optional<QJsonArray> read = asList(store.loadJsonTable(listFile));
+    const std::optional<QJsonArray> read = asList(store.loadJsonTable(listFile, JsonKind::Array));
     if (!read)
         qCWarning(lcChapterList) << listFile << "holds no list; it is read as empty";
     QJsonArray list = read.value_or(QJsonArray());
@@ -249,7 +248,7 @@ int rememberedRow(const std::optional<QJsonValue> &select2File, const QString &k
 
 void rememberRow(Store &store, const QString &key, int row)
 {
-    const std::optional<QJsonValue> file = store.loadJsonTable(kSelect2File);
+    const std::optional<QJsonValue> file = store.loadJsonTable(kSelect2File, JsonKind::Object);
     if (file && !file->isObject()) {
         qCWarning(lcChapterList) << kSelect2File << "holds no object; the row is not stored";
         return;
@@ -318,7 +317,8 @@ std::array<int, 3> starLimitCounts(const std::vector<Chapter> &chapters, int row
 
 void deleteDownloadedQuiz(Store &store, const QString &code)
 {
-    const std::optional<QJsonValue> file = store.loadJsonTable(kDownloadedListFile);
+    const std::optional<QJsonValue> file =
+        store.loadJsonTable(kDownloadedListFile, JsonKind::Array);
     if (file && file->isArray()) {
         QJsonArray list = file->toArray();
         for (qsizetype i = list.size() - 1; i >= 0; --i) {

@@ -1,7 +1,6 @@
 #include "lib/launchQuiz.h"
 
 #include "lib/notebook.h"
-
 #include "lib/savePastExam.h"
 #include "lib/saveProgress.h"
 #include "lib/store.h"
@@ -286,7 +285,7 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
         if (entry.isObject())
             q.applyOverride(entry.toObject());
     }
-    const std::optional<QJsonValue> details = store.loadJsonTable(kDetailFile);
+    const std::optional<QJsonValue> details = store.loadJsonTable(kDetailFile, JsonKind::Object);
     if (!details)
         store.saveJsonTable(QJsonValue(QJsonObject()), kDetailFile);
     else if (details->isObject()) {
@@ -336,7 +335,8 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
     if (in.downloadedQuestions) {
         out.downloadedQuestions = *in.downloadedQuestions;
     } else {
-        const std::optional<QJsonValue> loaded = store.loadJsonTable(kServerFile);
+        const std::optional<QJsonValue> loaded =
+            store.loadJsonTable(kServerFile, JsonKind::Object);
         if (loaded && loaded->isObject())
             out.downloadedQuestions = loaded->toObject();
     }

@@ -91,13 +91,15 @@ void Level1Scene::build()
     // that it exists after the first visit.
     const cl::RecordTables records = cl::RecordTables::load(m_ctx.store);
     m_figures = cl::rowFigures(m_chapters, records);
-    const std::optional<QJsonValue> progress = m_ctx.store.loadJsonTable(saveProgress::kFileName);
+    const std::optional<QJsonValue> progress =
+        m_ctx.store.loadJsonTable(saveProgress::kFileName, JsonKind::Object);
     if (!progress || progress->isObject())
         m_ctx.store.saveJsonTable(QJsonValue(records.saveProgress), saveProgress::kFileName);
 
     m_starPicture = cl::starPicture(m_ctx.store.readKeyNumber(QStringLiteral("starType")));
     m_rowKey = cl::rowKey(g.select0, g.select1);
-    m_remembered = cl::rememberedRow(m_ctx.store.loadJsonTable(cl::kSelect2File), m_rowKey);
+    m_remembered =
+        cl::rememberedRow(m_ctx.store.loadJsonTable(cl::kSelect2File, JsonKind::Object), m_rowKey);
 
     drawTopBar();
     const double bottom = drawContinueButton();
@@ -166,7 +168,8 @@ double Level1Scene::drawContinueButton()
 {
     Globals &g = m_ctx.g;
     const double bottom = 480 - g.bottomHeight;
-    if (!cl::showsContinue(m_ctx.store.loadJsonTable(cl::kContinueFile), g.select0, g.select1))
+    if (!cl::showsContinue(m_ctx.store.loadJsonTable(cl::kContinueFile, JsonKind::Object),
+                           g.select0, g.select1))
         return bottom;
     const double h = std::min(44 * m_ctx.stage.metrics().aspectFactor, 44.0);
     ButtonOptions o;
@@ -247,8 +250,9 @@ void Level1Scene::drawTopBarButtons()
     if (Image *icon = Image::create(m_root, QStringLiteral(":/images/statisticsIcon.png"),
                                     320 - 22, y, side, side)) {
         icon->setObjectName(QStringLiteral("statisticsIcon"));
-        const bool records = cl::hasStatistics(m_ctx.store.loadJsonTable(cl::kStatisticsFile),
-                                               g.select0, g.select1);
+        const bool records =
+            cl::hasStatistics(m_ctx.store.loadJsonTable(cl::kStatisticsFile, JsonKind::Object),
+                              g.select0, g.select1);
         icon->setAlpha(records ? 0.9 : 0.4);
     }
 }
@@ -310,7 +314,8 @@ void Level1Scene::goBack()
 void Level1Scene::openStatistics()
 {
     const Globals &g = m_ctx.g;
-    if (cl::hasStatistics(m_ctx.store.loadJsonTable(cl::kStatisticsFile), g.select0, g.select1))
+    if (cl::hasStatistics(m_ctx.store.loadJsonTable(cl::kStatisticsFile, JsonKind::Object),
+                          g.select0, g.select1))
         composer().gotoScene(QStringLiteral("statistics"));
     else
         alert2(m_ctx, QStringLiteral("目前沒有紀錄"));

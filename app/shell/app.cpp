@@ -38,6 +38,16 @@ App::App(AppOptions options, QObject *parent) : QObject(parent), m_options(std::
     m_native = std::make_unique<platform::Native>(
         m_stage->overlayHost(), *m_clock,
         [stage = m_stage.get()](const QRectF &r) { return stage->contentToHost(r); });
+    // A write that cannot be made durable (full disk, read-only folder) is told once per run,
+    // not once per write: the next answers would fail the same way.
+    m_store->setFailureHandler([this](const QString &) {
+        if (m_storeFailureTold)
+            return;
+        m_storeFailureTold = true;
+        m_native->showAlert(QStringLiteral("無法儲存"),
+                            QStringLiteral("儲存空間不足，無法儲存作答紀錄"),
+                            {QStringLiteral("確定")});
+    });
     platform::StoreSettings stores;
     stores.androidPage = m_options.settings.androidStorePage;
     stores.iosPage = m_options.settings.iosStorePage;

@@ -339,14 +339,18 @@ TEST(ChapterList, DownloadedBookTakesItsTitlesFromFileNameAndRunsOfOneQuiz)
     EXPECT_EQ(chapters[1].path, "34");
 }
 
-TEST(ChapterList, DamagedQuizListIsReadAsEmptyAndLeftAlone)
+TEST(ChapterList, DamagedQuizListIsReadAsEmptyAndKeptAside)
 {
     TempStore t;
     t.write(cl::kMadeListFile, R"({"id":100})");
     t.write("myQuiz_100.json", quizFile("100", 2));
     const cl::CustomBook book = cl::assembleCustomBook(t.store, "自訂題庫", cl::kMadeBook);
     EXPECT_TRUE(book.records.empty());
-    EXPECT_TRUE(t.load(cl::kMadeListFile).isObject());
+    const QStringList aside = QDir(t.dir.path()).entryList({cl::kMadeListFile + ".corrupt-*"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(t.dir.filePath(aside.front()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), R"({"id":100})");
 
     TempStore missing;
     EXPECT_TRUE(
