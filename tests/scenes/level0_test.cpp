@@ -308,6 +308,34 @@ TEST(Level0, ScrollPositionIsKeptExceptComingFromTheMenu)
     EXPECT_DOUBLE_EQ(bookList(h)->scrollView()->contentPosition(), 0);
 }
 
+TEST(Level0, RestoredScrollPositionIsClampedToTheList)
+{
+    // One stored position for every category: a long list's position shown on a short one.
+    const struct {
+        const char *category, *stored;
+        bool atBottom; ///< false: at the top
+    } cases[] = {{"四技二專統測", "-3000", true},
+                 {"丙級檢定題庫", "-1e9", true},
+                 {"丙級檢定題庫", "250", false},
+                 {"乙級檢定題庫", "-1e400", false}};
+    for (const auto &c : cases) {
+        Harness h(options(c.category, {{"level0YYYYY", c.stored}}));
+        h.advance(400);
+        ASSERT_EQ(h.currentScene(), "level0") << c.category;
+        ScrollView *scroll = bookList(h)->scrollView();
+        const double bottom = std::min(0.0, scroll->viewHeight() - scroll->scrollHeight());
+        EXPECT_DOUBLE_EQ(scroll->contentPosition(), c.atBottom ? bottom : 0)
+            << c.category << " " << c.stored;
+        // A card is in view, not only the header.
+        const QRectF view(scroll->x(), scroll->y(), scroll->viewWidth(), scroll->viewHeight());
+        bool cardInView = false;
+        for (const QString &title : h.app().globals().bookList)
+            if (DisplayObject *card = h.find("bookCard:" + title))
+                cardInView = cardInView || view.intersects(card->contentBounds());
+        EXPECT_TRUE(cardInView) << c.category << " " << c.stored;
+    }
+}
+
 TEST(Level0, RatingPromptAtTheHundredthVisitYesAddsFiveHundred)
 {
     Harness h(options("丙級檢定題庫", {{"openTimes", "99"}}));

@@ -244,8 +244,16 @@ TEST(Level1, RememberedRowIsHighlightedAndScrolledToThirdPlace)
                                  inRow(s, c.remembered, "rowHighlight") != nullptr;
         EXPECT_EQ(highlighted, c.highlighted) << c.remembered;
         EXPECT_FALSE(h.find(QStringLiteral("rowHighlight")) && !c.highlighted) << c.remembered;
-        const double expected = c.scrolled ? -s->list()->rowTop(c.remembered - 1) : 0;
+        // Scrolled: row v - 1 (index v - 2) at the top, so the remembered row is the third.
+        const double expected = c.scrolled ? -s->list()->rowTop(c.remembered - 2) : 0;
         EXPECT_NEAR(s->list()->contentPosition(), expected, 0.5) << c.remembered;
+        if (c.scrolled) {
+            const DisplayObject *band = inRow(s, c.remembered, "rowHighlight");
+            ASSERT_NE(band, nullptr) << c.remembered;
+            const double rowH = s->list()->rowTop(1) - s->list()->rowTop(0);
+            EXPECT_NEAR(band->contentBounds().top() - s->list()->y(), 2 * rowH, 0.5)
+                << "the remembered row shows third: " << c.remembered;
+        }
     }
 }
 
