@@ -20,11 +20,11 @@ TEST(Window, OpensAtTheLargestTwoByThreeWindowThatFitsTheScreen)
     const struct {
         QSize available, frame, expected;
     } cases[] = {
-        {{1366, 728}, {16, 48}, {453, 680}},   // a 768-pixel laptop screen with a task bar
-        {{1920, 1040}, {16, 48}, {661, 992}},  // full HD
-        {{1280, 1024}, {0, 0}, {683, 1024}},   // height bound, no frame
-        {{600, 2000}, {0, 0}, {600, 900}},     // width bound (a screen on its side)
-        {{100, 100}, {16, 48}, {160, 240}},    // never below the smallest usable window
+        {{1366, 728}, {16, 48}, {453, 680}},  // a 768-pixel laptop screen with a task bar
+        {{1920, 1040}, {16, 48}, {661, 992}}, // full HD
+        {{1280, 1024}, {0, 0}, {683, 1024}},  // height bound, no frame
+        {{600, 2000}, {0, 0}, {600, 900}},    // width bound (a screen on its side)
+        {{100, 100}, {16, 48}, {160, 240}},   // never below the smallest usable window
     };
     for (const auto &c : cases)
         EXPECT_EQ(largestWindow(c.available, c.frame), c.expected)
@@ -45,8 +45,8 @@ TEST(Window, LetterboxCentresTheLargestRectangleOfTheShape)
         {{0, 0}, 1.5, {0, 0, 0, 0}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(letterbox(c.area, c.aspect), c.expected) << c.area.width() << "x"
-                                                           << c.area.height();
+        EXPECT_EQ(letterbox(c.area, c.aspect), c.expected)
+            << c.area.width() << "x" << c.area.height();
 }
 
 /// The grey level of a pixel of a window screenshot.
@@ -79,13 +79,11 @@ TEST(Window, AResizedDesktopWindowKeepsTheLayoutsShapeInTheBackgroundColour)
             EXPECT_EQ(h.stage().contentRect(), s.content) << label;
             EXPECT_DOUBLE_EQ(h.stage().metrics().aspectFactor, aspect) << label;
             // Overlays follow the content into its rectangle.
-            EXPECT_EQ(h.stage().contentToHost(QRectF(0, 0, 320, 480)), QRectF(s.content))
-                << label;
-            const QString path =
-                h.screenshot(QStringLiteral("window_win_%1x%2_%3")
-                                 .arg(s.window.width())
-                                 .arg(s.window.height())
-                                 .arg(dark ? "dark" : "light"));
+            EXPECT_EQ(h.stage().contentToHost(QRectF(0, 0, 320, 480)), QRectF(s.content)) << label;
+            const QString path = h.screenshot(QStringLiteral("window_win_%1x%2_%3")
+                                                  .arg(s.window.width())
+                                                  .arg(s.window.height())
+                                                  .arg(dark ? "dark" : "light"));
             const QImage shot(path);
             ASSERT_EQ(shot.size(), s.window) << label;
             // The letterbox shows the screen's background: white, or the dark background.
@@ -97,11 +95,11 @@ TEST(Window, AResizedDesktopWindowKeepsTheLayoutsShapeInTheBackgroundColour)
             // The content is drawn undistorted: the book list's header band spans the
             // content's width and no more.
             const int headerY = s.content.y() + 10;
-            EXPECT_NE(greyAt(shot, s.content.x() + 5, headerY), greyAt(shot, outside.x(),
-                                                                       outside.y()))
+            EXPECT_NE(greyAt(shot, s.content.x() + 5, headerY),
+                      greyAt(shot, outside.x(), outside.y()))
                 << label;
         }
     }
 }
 
-}  // namespace
+} // namespace
