@@ -489,18 +489,16 @@ TEST(Level0, Screenshots)
         ASSERT_NE(h.find("給予評分"), nullptr);
         EXPECT_FALSE(h.screenshot(dark ? "level0_rating_dark" : "level0_rating_light").isEmpty());
     }
-    // A tall phone, whose vertical and horizontal scales differ: sizes marked r follow the
-    // aspect factor.
+    // A tall phone, whose vertical and horizontal scales differ, with a status bar, a notch
+    // and a home indicator: sizes marked r follow the aspect factor, the header the top inset.
     struct Tall {
         const char *category, *name;
     } talls[] = {{"四技二專統測", "level0_android_tall_entrance"},
                  {"丙級檢定題庫", "level0_android_tall_levelC"}};
     for (const Tall &t : talls) {
         Harness::Options o = options(t.category);
-        o.beforeStart = [](vastelo::App &app) {
-            app.stage().window()->resize(540, 1170);
-            QCoreApplication::processEvents();
-        };
+        o.windowSize = Harness::tallPhone().windowSize;
+        o.insets = Harness::tallPhone().insets;
         Harness h(o);
         h.advance(400);
         ASSERT_NE(h.stage().metrics().aspectFactor, 1);

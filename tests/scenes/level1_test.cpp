@@ -536,7 +536,10 @@ TEST(Level1, Screenshots)
     const struct {
         const char *name;
         Profile profile;
-    } profiles[] = {{"android", Profile::Android}, {"win", Profile::Win}};
+        bool tall; ///< a tall phone with a status bar, a notch and a home indicator
+    } profiles[] = {{"android", Profile::Android, false},
+                    {"win", Profile::Win, false},
+                    {"ios-tall", Profile::Ios, true}};
     for (const auto &family : families) {
         for (const auto &profile : profiles) {
             for (const bool dark : {false, true}) {
@@ -548,22 +551,29 @@ TEST(Level1, Screenshots)
                     {"saveProgress.json", R"({"55_1":2,"07602_1_1":3,"07700b_1_1":2})"}};
                 files.emplace_back("pastExam.json", R"({"55_1":1,"07602_1_1":1,"07700b_1_2":1})");
                 files.emplace_back("notebook.json", R"({"55_2":"x","07602_1_3":"y"})");
-                files.emplace_back(cl::kContinueFile, "{\"select0\":\"" + family.select0.toUtf8() +
-                                                          "\",\"select1\":\"" +
-                                                          family.select1.toUtf8() + "\"}");
+                for (auto &file : savedRun(family.select0.toUtf8().constData(),
+                                           family.select1.toUtf8().constData()))
+                    files.push_back(file);
                 files.emplace_back(cl::kSelect2File,
                                    "{\"" + (family.select0 + family.select1).toUtf8() + "\":1}");
                 if (dark)
                     files.emplace_back("page07_mode11", "0.95");
-                Harness h(options(files, profile.profile));
+                Harness::Options o = options(files, profile.profile);
+                if (profile.tall) {
+                    o.windowSize = Harness::tallPhone().windowSize;
+                    o.insets = Harness::tallPhone().insets;
+                }
+                Harness h(o);
                 Level1Scene *s = openBook(h, family.select0, family.select1);
                 ASSERT_TRUE(s);
                 EXPECT_GE(s->list()->numRows(), 2) << family.name;
+                if (family.select0 != kCustom)
+                    EXPECT_TRUE(h.find(QStringLiteral("繼 續 測 驗"))) << family.name;
                 h.advance(50);
                 const QString name = QStringLiteral("level1-%1-%2-%3")
                                          .arg(family.name, profile.name, dark ? "dark" : "light");
                 EXPECT_FALSE(h.screenshot(name).isEmpty());
-                if (family.select0 == kLevelC && profile.profile == Profile::Android) {
+                if (family.select0 == kLevelC && profile.profile != Profile::Win) {
                     // A pressed star record with its hint, then the panels over this list.
                     const QPointF at = inRow(s, 1, "starArea")->contentBounds().center();
                     h.press(at);
