@@ -239,6 +239,55 @@ TEST(QuizScreen, MultipleAnswerWithSomeRightOptionsIsWrong)
     EXPECT_EQ(t.file("repliedOptions.json"), QJsonArray({QJsonArray{1}, QJsonValue()}));
 }
 
+TEST(QuizScreen, SubmitComesIntoViewAboveTheBottomBarOnASmallScreen)
+{
+    // A six-option question with a subject line, as the chapter list hands it over, on the
+    // smallest screen: 320 x 480 pixels, with and without a home indicator.
+    Question q = makeQ("90010_2_13", "下列哪些屬於脂溶性維生素？",
+                       {"維生素A", "維生素B&1", "維生素C", "維生素D", "維生素E", "菸鹼素"}, "ADE");
+    q.QQ = QStringLiteral("科目:營養學\n");
+    q.Link = QStringLiteral("脂溶性維生素為A、D、E、K。");
+    for (const Insets insets : {Insets{}, Insets{0, 20, 0}}) {
+        Harness::Options o = options();
+        o.windowSize = QSize(320, 480);
+        o.insets = insets;
+        Quiz t(o);
+        t.enter({q, single("t_2")});
+        ASSERT_TRUE(t.tapOption("A"));
+        auto *scroll = qobject_cast<ScrollView *>(t.h.find("quizContent"));
+        ASSERT_TRUE(scroll);
+        const double barTop = 480 - t.g().bottomHeight - (40 * t.h.stage().metrics().aspectFactor);
+        const auto above = [&](const char *control) {
+            DisplayObject *o = t.h.find(QString::fromUtf8(control));
+            if (!o)
+                return ::testing::AssertionFailure() << control << " not shown";
+            const QRectF b = o->contentBounds();
+            if (b.bottom() > barTop || b.top() < scroll->y())
+                return ::testing::AssertionFailure()
+                       << control << " at " << b.top() << ".." << b.bottom() << ", view "
+                       << scroll->y() << ".." << barTop;
+            return ::testing::AssertionSuccess();
+        };
+        // "送出" comes into view as it appears, clear of the bar.
+        t.h.advance(300);
+        EXPECT_TRUE(above("送出"));
+        t.h.screenshot(insets.safeAreaBottom > 0 ? "quiz_small_submit_inset"
+                                                 : "quiz_small_submit");
+        // The content reaches far enough for the tool row to be scrolled clear of the bar.
+        const double shown = scroll->contentPosition();
+        scroll->scrollToBottom(0);
+        t.h.advance(20);
+        for (const char *control : {"送出", "查詢問題", "問題回報"})
+            EXPECT_TRUE(above(control));
+        scroll->setContentPosition(shown);
+        // A tap on the centre of "送出" submits the answer, not a press of the bar.
+        ASSERT_TRUE(t.h.tap("送出"));
+        EXPECT_EQ(t.counter(), "1/2");
+        EXPECT_EQ(t.file("repliedOptions.json"), QJsonArray({QJsonArray{1}, QJsonValue()}));
+        EXPECT_EQ(t.marked("wrongMark"), "");
+    }
+}
+
 TEST(QuizScreen, MultipleAnswerWithExactlyTheRightOptionsIsRight)
 {
     Quiz t;
