@@ -123,7 +123,7 @@ TEST_F(WidgetsTest, RevealScrollsJustFarEnoughToShowABand)
         {-300, 100, 130, -95},  // above: its top and the margin at the view's top
         {-300, 500, 530, -300}, // in view lower down
         {0, 900, 1400, -895},   // taller than the view: its top
-        {0, 1950, 1990, -1600}, // no further than the content goes
+        {0, 1980, 2010, -1600}, // no further than the content goes
     };
     for (const auto &c : cases) {
         ScrollViewOptions so;
