@@ -261,7 +261,7 @@ void rememberRow(Store &store, const QString &key, int row)
 std::optional<int> scrollTopRow(int remembered, int numRows)
 {
     if (remembered >= 3 && numRows >= remembered + 1)
-        return remembered - 1;
+        return remembered - 2;
     return std::nullopt;
 }
 

@@ -117,8 +117,10 @@ QString rowKey(const QString &select0, const QString &select1);
 int rememberedRow(const std::optional<QJsonValue> &select2File, const QString &key);
 /// Stores `row` under `key` in "select2.json", keeping the other books' rows.
 void rememberRow(Store &store, const QString &key, int row);
-/// The row to scroll to the top for a remembered row v in a list of `numRows` rows: v - 1
-/// when v >= 3 and the list has at least v + 1 rows; nothing otherwise.
+/// The list index (0-based) of the row to scroll to the top for a remembered value v (row
+/// number - 1, so the remembered row is at index v) in a list of `numRows` rows: index v - 2,
+/// which is row number v - 1 and puts the remembered row third, when v >= 3 and the list has
+/// at least v + 1 rows; nothing otherwise.
 std::optional<int> scrollTopRow(int remembered, int numRows);
 
 /// Whether the continue button is shown: "continueQuiz.json" holds a record whose `select1`

@@ -4,6 +4,7 @@
 #include "lib/btn.h"
 #include "lib/inputData.h"
 #include "lib/launchQuiz.h"
+#include "lib/quizRun.h"
 #include "lib/saveProgress.h"
 #include "lib/store.h"
 #include "lib/topBar.h"
@@ -168,8 +169,10 @@ double Level1Scene::drawContinueButton()
 {
     Globals &g = m_ctx.g;
     const double bottom = 480 - g.bottomHeight;
+    // A run whose files cannot all be used is not offered: its row starts a fresh quiz.
     if (!cl::showsContinue(m_ctx.store.loadJsonTable(cl::kContinueFile, JsonKind::Object),
-                           g.select0, g.select1))
+                           g.select0, g.select1) ||
+        !canResume(m_ctx.store))
         return bottom;
     const double h = std::min(44 * m_ctx.stage.metrics().aspectFactor, 44.0);
     ButtonOptions o;

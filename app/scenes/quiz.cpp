@@ -43,9 +43,13 @@ void QuizScene::willShow()
     if (!m_ctx.g.quizArray.empty() || m_ctx.g.continueQuizMode)
         startRun();
     if (m_ctx.g.quizArray.empty()) {
-        qCWarning(lcQuiz) << "entered without questions";
+        // Nothing to ask (a saved run that could not be continued): rather than a screen of
+        // no questions, back to the chapter list, where the row starts a fresh quiz.
+        qCWarning(lcQuiz) << "entered without questions; back to" << kChapterList;
         m_run = QuizRun{};
+        m_ctx.g.continueQuizMode = false;
         buildFrame();
+        composer().gotoScene(kChapterList);
         return;
     }
     buildFrame();

@@ -33,6 +33,7 @@ App::App(AppOptions options, QObject *parent) : QObject(parent), m_options(std::
     platform::StageOptions so;
     so.windowSize = m_options.windowSize;
     so.profile = m_options.profile;
+    so.insets = m_options.insets;
     so.showWindow = m_options.showWindow;
     m_stage = std::make_unique<platform::Stage>(*m_clock, so);
     m_native = std::make_unique<platform::Native>(
@@ -100,6 +101,8 @@ void App::registerScenes()
 
 void App::start()
 {
+    // Every screen lays itself out for the shape the window has now; later resizes keep it.
+    m_stage->lockAspect();
     registerScenes();
     m_shell->start();
 }

@@ -187,8 +187,8 @@ TEST(ChapterList, RememberedRowAndScrollTarget)
     const struct {
         int remembered, rows;
         std::optional<int> top;
-    } scrolls[] = {{0, 10, {}}, {2, 10, {}}, {3, 10, 2}, {3, 4, 2},
-                   {3, 3, {}},  {9, 10, 8},  {10, 5, {}}};
+    } scrolls[] = {{0, 10, {}}, {2, 10, {}}, {3, 10, 1}, {3, 4, 1},
+                   {3, 3, {}},  {9, 10, 7},  {10, 5, {}}};
     for (const auto &c : scrolls)
         EXPECT_EQ(cl::scrollTopRow(c.remembered, c.rows), c.top) << c.remembered << " " << c.rows;
 }
