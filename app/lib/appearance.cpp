@@ -62,7 +62,8 @@ GridSplit splitGrid(int count, int freeItems, double total)
 {
     GridSplit out;
     for (int i = 1; i <= count; ++i) {
-        if (total < double(i - freeItems) * kUnlockStep)
+        // The free items stay open whatever the total, even one that reads below 0.
+        if (i > freeItems && total < double(i - freeItems) * kUnlockStep)
             out.locked.push_back(i);
         else
             out.open.push_back(i);

@@ -42,7 +42,8 @@ double starTotal(Store &store, const std::vector<CategoryRecord> &records);
 int unlockPrice(int i, int freeItems);
 
 /// The items of a grid of `count` items (numbered from 1) split into the open and the locked
-/// ones, each in order: item i is locked while `total` < (i - freeItems) x kUnlockStep.
+/// ones, each in order: item i (past the free ones) is locked while `total` is below
+/// (i - freeItems) x kUnlockStep.
 struct GridSplit {
     std::vector<int> open, locked;
 };
