@@ -6,6 +6,7 @@
 #include "harness/harness.h"
 #include "platform/widgets/scrollview.h"
 #include "scenes/cardGame.h"
+#include "settingDriver.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -66,20 +67,6 @@ void shoot(Harness &h, const Look &look, const QString &screen, QPointF a = {160
     EXPECT_NE(at(a), at(b)) << path.toStdString();
 }
 
-/// Scrolls the settings rows so that row `n` is in view, then taps its button.
-bool tapSettingRow(Harness &h, int n)
-{
-    auto *scroll = qobject_cast<ScrollView *>(h.find("settingScroll"));
-    DisplayObject *row = h.find(QStringLiteral("settingRow%1").arg(n));
-    if (!scroll || !row)
-        return false;
-    const double bottom = row->contentBounds().bottom();
-    if (bottom > 470)
-        scroll->setContentPosition(scroll->contentPosition() - (bottom - 440));
-    h.advance(16);
-    return h.tap(QStringLiteral("settingRow%1").arg(n));
-}
-
 } // namespace
 
 class ExtrasScreens : public ::testing::TestWithParam<Look> {};
@@ -94,7 +81,7 @@ TEST_P(ExtrasScreens, EveryScreen)
         ASSERT_TRUE(h.tap("settingButton"));
         ASSERT_EQ(h.currentScene(), "setting");
         shoot(h, look, "setting");
-        ASSERT_TRUE(tapSettingRow(h, 10));
+        ASSERT_TRUE(vastelo::test::tapSettingRow(h, 10));
         h.advance(200);
         shoot(h, look, "setting_wheel");
         h.tapAt({160, 120});
@@ -113,7 +100,7 @@ TEST_P(ExtrasScreens, EveryScreen)
         shoot(h, look, "achievements");
         ASSERT_TRUE(h.tap("backBtn"));
 
-        ASSERT_TRUE(tapSettingRow(h, 11));
+        ASSERT_TRUE(vastelo::test::tapSettingRow(h, 11));
         ASSERT_EQ(h.currentScene(), "moreApp");
         shoot(h, look, "moreApp");
         ASSERT_TRUE(h.tap("moreAppRow:單字卡片"));
