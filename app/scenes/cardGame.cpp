@@ -138,6 +138,7 @@ void CardGameScene::startGame()
         Image::create(c.card, QStringLiteral(":/images/memory/blue1.png"), 0, 0, kCardSize,
                       kCardSize * r);
         c.face = new Group(c.card);
+        c.face->setObjectName(QStringLiteral("cardFace%1").arg(i + 1));
         Image::create(c.face, QStringLiteral(":/images/memory/blue2.png"), 0, 0, kCardSize,
                       kCardSize * r);
         Image::create(c.face, appearance::starIconPicture(c.faceNumber), 0, 0, kFaceStar,

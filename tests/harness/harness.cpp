@@ -49,6 +49,8 @@ void Harness::boot()
     o.clockMode = Clock::Mode::Virtual;
     o.showWindow = true;
     o.settings.contentServer = m_options.contentServer;
+    if (!m_options.formsUrl.isEmpty())
+        o.settings.formsUrl = m_options.formsUrl;
     m_app = std::make_unique<App>(o);
     m_app->clock().setWallTime(m_options.wallTime);
     m_app->clock().seed(1);

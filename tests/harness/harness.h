@@ -33,6 +33,8 @@ public:
         std::function<void(App &)> beforeStart;
         /// Content server base address (tests that start their own server set it).
         QUrl contentServer{QStringLiteral("http://127.0.0.1:9/")};
+        /// Feedback form address; empty keeps the app's default.
+        QString formsUrl;
     };
     /// Options for a test that builds its own objects on an empty stage.
     static Options emptyStage()

@@ -75,7 +75,10 @@ TEST_P(ExtrasScreens, EveryScreen)
 {
     {
         const Look &look = GetParam();
-        Harness h(options(look));
+        vastelo::test::FormServer form;
+        Harness::Options o = options(look);
+        o.formsUrl = form.url();
+        Harness h(o);
         h.advance(500);
         ASSERT_EQ(h.currentScene(), "level0");
         ASSERT_TRUE(h.tap("settingButton"));
@@ -111,7 +114,8 @@ TEST_P(ExtrasScreens, EveryScreen)
 
         ASSERT_TRUE(h.tap("意見回饋"));
         ASSERT_EQ(h.currentScene(), "forms");
-        h.waitUntil([] { return false; }, 300);
+        EXPECT_TRUE(h.waitUntil([&] { return form.hits > 0; }));
+        h.waitUntil([] { return false; }, 500); // let the page paint
         shoot(h, look, "forms");
         ASSERT_TRUE(h.tap("formsBack"));
         ASSERT_EQ(h.currentScene(), "setting");

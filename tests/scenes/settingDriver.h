@@ -1,11 +1,16 @@
 #pragma once
 
-// Driving the settings screen from tests: its rows lie in a scroll view, and the lower ones
-// sit below the screen's edge until the rows are scrolled.
+// Driving the settings screen and what it leads to from tests: its rows lie in a scroll view,
+// and the lower ones sit below the screen's edge until the rows are scrolled; the feedback
+// form is a page of a real server on loopback.
 
 #include "harness/harness.h"
 #include "platform/widgets/scrollview.h"
 #include "scenes/setting.h"
+
+#include <atomic>
+#include <httplib.h>
+#include <thread>
 
 namespace vastelo::test {
 
@@ -29,5 +34,39 @@ inline bool tapSettingRow(Harness &h, int n)
     h.advance(16);
     return h.tap(name);
 }
+
+/// The feedback form page on loopback, counted on the server's own thread.
+struct FormServer {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::atomic<int> hits{0};
+
+    FormServer()
+    {
+        server.Get(
+            "/forms/feedback.html", [this](const httplib::Request &, httplib::Response &res) {
+                ++hits;
+                res.set_content("<!doctype html><meta charset=utf-8><title>意見回饋表單</title>"
+                                "<body style='font-family:sans-serif;margin:16px'>"
+                                "<h3>意見回饋</h3><p>有任何建議或發現題目錯誤，歡迎告訴我們。</p>"
+                                "<form><textarea name=m rows=6 style='width:100%'></textarea>"
+                                "<p><button>送出</button></p></form>",
+                                "text/html; charset=utf-8");
+            });
+        server.set_keep_alive_max_count(1); // stopping never waits for an idle connection
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~FormServer()
+    {
+        server.stop();
+        thread.join();
+    }
+    QString url() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/forms/feedback.html").arg(port);
+    }
+};
 
 } // namespace vastelo::test
