@@ -9,10 +9,32 @@
 #include "scenes/setting.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <thread>
 
 namespace vastelo::test {
+
+using Files = std::vector<std::pair<QString, QByteArray>>;
+
+/// A start with a category already chosen, so that the book list opens first.
+inline Harness::Options settingOptions(Files files, platform::Profile profile)
+{
+    Harness::Options o;
+    o.profile = profile;
+    o.files = std::move(files);
+    o.files.push_back({"select0", QByteArray("丙級檢定題庫")});
+    return o;
+}
+
+/// Boots to the book list and opens the settings by the gear.
+inline void openSettings(Harness &h)
+{
+    h.advance(500);
+    ASSERT_EQ(h.currentScene(), "level0");
+    ASSERT_TRUE(h.tap("settingButton"));
+    ASSERT_EQ(h.currentScene(), "setting");
+}
 
 inline SettingScene *settingScene(Harness &h)
 {

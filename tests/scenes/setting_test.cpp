@@ -25,24 +25,13 @@ namespace {
 
 const QString kLevelC = QStringLiteral("丙級檢定題庫");
 const QString kBakery = QStringLiteral("烘焙食品");
-using Files = std::vector<std::pair<QString, QByteArray>>;
+using vastelo::test::Files;
+using vastelo::test::openSettings;
+using Options = Harness::Options;
 
-Harness::Options options(Files files = {}, Profile profile = Profile::Android)
+Options options(Files files = {}, Profile profile = Profile::Android)
 {
-    Harness::Options o;
-    o.profile = profile;
-    o.files = std::move(files);
-    o.files.push_back({"select0", kLevelC.toUtf8()});
-    return o;
-}
-
-/// Boots to the book list and opens the settings by the gear.
-void openSettings(Harness &h)
-{
-    h.advance(500);
-    ASSERT_EQ(h.currentScene(), "level0");
-    ASSERT_TRUE(h.tap("settingButton"));
-    ASSERT_EQ(h.currentScene(), "setting");
+    return vastelo::test::settingOptions(std::move(files), profile);
 }
 
 SettingScene *settings(Harness &h)
