@@ -97,6 +97,14 @@ struct Globals {
     std::optional<QString> addQuestionPath;
     std::optional<int> nowNum;
 
+    // Settings: which list the appearance screen shows (1 theme colours, 2 star icons).
+    int UI_settingSelect = 1;
+    // Card game: the chosen level 1 to 3; nothing makes the game ask for it first.
+    std::optional<int> cardLv;
+    // Start-up: the frame clock when the app started, the base of the time of use added to
+    // `sumUsedTime`.
+    double appStartTime = 0;
+
     // Overlays open above the current scene; null when closed.
     QPointer<platform::Group> formGroup, webGroup, notebookGroup;
     QPointer<QObject> webView;

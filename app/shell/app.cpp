@@ -3,12 +3,18 @@
 #include "lib/store.h"
 #include "platform/native/native.h"
 #include "platform/network.h"
+#include "scenes/UI_setting1.h"
+#include "scenes/achievement.h"
+#include "scenes/cardGame.h"
 #include "scenes/covermenu.h"
+#include "scenes/forms.h"
 #include "scenes/gameover.h"
 #include "scenes/level0.h"
 #include "scenes/level1.h"
+#include "scenes/moreApp.h"
 #include "scenes/placeholder.h"
 #include "scenes/quiz.h"
+#include "scenes/setting.h"
 #include "scenes/statistics.h"
 #include "shell/shell.h"
 
@@ -91,12 +97,12 @@ void App::registerScenes()
     reg("gameover", [this] { return std::make_unique<GameoverScene>(*m_context); });
     reg("statistics", [this] { return std::make_unique<StatisticsScene>(*m_context); });
     reg("addQuestion", placeholder("製作試題"));
-    reg("forms", placeholder("意見回饋"));
-    reg("setting", placeholder("設定"));
-    reg("UI_setting1", placeholder("外觀設定"));
-    reg("achievement", placeholder("成就"));
-    reg("cardGame", placeholder("翻牌遊戲"));
-    reg("moreApp", placeholder("更多應用"));
+    reg("forms", [this] { return std::make_unique<FormsScene>(*m_context); });
+    reg("setting", [this] { return std::make_unique<SettingScene>(*m_context); });
+    reg("UI_setting1", [this] { return std::make_unique<UISetting1Scene>(*m_context); });
+    reg("achievement", [this] { return std::make_unique<AchievementScene>(*m_context); });
+    reg("cardGame", [this] { return std::make_unique<CardGameScene>(*m_context); });
+    reg("moreApp", [this] { return std::make_unique<MoreAppScene>(*m_context); });
 }
 
 void App::start()
