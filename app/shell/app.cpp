@@ -3,6 +3,7 @@
 #include "lib/store.h"
 #include "platform/native/native.h"
 #include "platform/network.h"
+#include "scenes/addQuestion.h"
 #include "scenes/covermenu.h"
 #include "scenes/gameover.h"
 #include "scenes/level0.h"
@@ -79,7 +80,7 @@ void App::registerScenes()
     reg("quiz", [this] { return std::make_unique<QuizScene>(*m_context); });
     reg("gameover", [this] { return std::make_unique<GameoverScene>(*m_context); });
     reg("statistics", [this] { return std::make_unique<StatisticsScene>(*m_context); });
-    reg("addQuestion", placeholder("製作試題"));
+    reg("addQuestion", [this] { return makeAddQuestionScene(*m_context); });
     reg("forms", placeholder("意見回饋"));
     reg("setting", placeholder("設定"));
     reg("UI_setting1", placeholder("外觀設定"));
