@@ -159,6 +159,7 @@ EditorState openEditor(Store &store, const std::optional<QString> &path,
                        std::vector<Question> quizArray, std::optional<int> nowNum, qint64 now)
 {
     std::vector<QuizEntry> list = loadList(store);
+    const double count = store.readKeyNumber(kCountKey).value_or(0);
     EditorState s;
     if (path) {
         s.id = *path;
@@ -178,7 +179,6 @@ EditorState openEditor(Store &store, const std::optional<QString> &path,
         return s;
     }
     // A new quiz.
-    const double count = store.readKeyNumber(kCountKey).value_or(0);
     store.writeKeyFile(kCountKey, count + 1);
     bool numeric = false;
     const qint64 id = s.id.toLongLong(&numeric);

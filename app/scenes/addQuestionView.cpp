@@ -73,8 +73,7 @@ void AddQuestionScene::drawTabs()
                 openTextPanel(field, label);
         };
         auto *button = new Button(m_root, w * (double(i) + 0.5), top + h / 2, o);
-        button->setObjectName(QStringLiteral("tab") + field +
-                              (done ? QStringLiteral(":filled") : QStringLiteral(":empty")));
+        button->setObjectName(QStringLiteral("tab") + field);
     }
 }
 
