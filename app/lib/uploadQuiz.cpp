@@ -296,8 +296,9 @@ void downloadQuiz(Context &ctx, const QString &code, std::function<void()> liste
                 return;
             }
             QByteArray bytes;
-            if (r.isSuccess() && part->open())
-                bytes = part->readAll();
+            QFile body(part->fileName()); // the download put a new file at this name
+            if (r.isSuccess() && body.open(QIODevice::ReadOnly))
+                bytes = body.readAll();
             std::optional<std::vector<Question>> quiz = decodeSharedQuiz(bytes);
             if (!quiz) {
                 qCInfo(lcUploadQuiz) << "no quiz under" << code << "status" << r.status;

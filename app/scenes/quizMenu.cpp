@@ -31,6 +31,7 @@ void openQuizMenu(Context &ctx, Group *parent, const QString &id,
     auto *layer = new Rect(menu, 160, 240, 320, 480);
     layer->setFillColor({0, 0, 0, 0.6});
     layer->setHitTestable(true);
+    layer->setObjectName(QStringLiteral("quizMenuLayer"));
     layer->onTouch([close](const TouchEvent &e) {
         if (e.phase == TouchPhase::Ended)
             close();

@@ -12,6 +12,11 @@ using platform::DisplayObject;
 void openChapterList(Harness &h, const QString &select0, const QString &select1)
 {
     h.advance(400);
+    // The list is built on entry: leave it first when it is already shown.
+    if (h.currentScene() == QStringLiteral("level1")) {
+        h.composer().gotoScene(QStringLiteral("level0"));
+        h.advance(20);
+    }
     Globals &g = h.app().globals();
     g.select0 = select0;
     g.select1 = select1;
