@@ -317,21 +317,26 @@ std::array<int, 3> starLimitCounts(const std::vector<Chapter> &chapters, int row
 
 void deleteDownloadedQuiz(Store &store, const QString &code)
 {
-    const std::optional<QJsonValue> file =
-        store.loadJsonTable(kDownloadedListFile, JsonKind::Array);
+    deleteCustomQuiz(store, kDownloadedBook, code);
+}
+
+void deleteCustomQuiz(Store &store, const QString &book, const QString &key)
+{
+    const QString listFile = quizListFile(book);
+    const std::optional<QJsonValue> file = store.loadJsonTable(listFile, JsonKind::Array);
     if (file && file->isArray()) {
         QJsonArray list = file->toArray();
         for (qsizetype i = list.size() - 1; i >= 0; --i) {
-            if (entryKey(kDownloadedBook, list.at(i).toObject()) == code)
+            if (entryKey(book, list.at(i).toObject()) == key)
                 list.removeAt(i);
         }
-        store.saveJsonTable(QJsonValue(list), kDownloadedListFile);
+        store.saveJsonTable(QJsonValue(list), listFile);
     } else if (file) {
-        qCWarning(lcChapterList) << kDownloadedListFile << "holds no list; it is left alone";
+        qCWarning(lcChapterList) << listFile << "holds no list; it is left alone";
     }
-    const QString name = quizFile(kDownloadedBook, code);
-    if (code.isEmpty() || code.contains(u'/') || code.contains(u'\\')) {
-        qCWarning(lcChapterList) << "no quiz file to remove for the code" << code;
+    const QString name = quizFile(book, key);
+    if (key.isEmpty() || key.contains(u'/') || key.contains(u'\\')) {
+        qCWarning(lcChapterList) << "no quiz file to remove for" << key;
         return;
     }
     const QString path = store.documentsDir() + u'/' + name;

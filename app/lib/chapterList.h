@@ -142,6 +142,9 @@ std::array<int, 3> starLimitCounts(const std::vector<Chapter> &chapters, int row
 /// else is left alone) and its file "downloadedQuiz_" + code + ".json". Its stars, hearts and
 /// notes stay. A file that cannot be removed is logged only.
 void deleteDownloadedQuiz(Store &store, const QString &code);
+/// Removes the quiz `key` (id or code) of a custom book the same way: its entries in the
+/// book's list and its quiz file.
+void deleteCustomQuiz(Store &store, const QString &book, const QString &key);
 
 /// The size a text gets when it starts at `size` and, up to `maxSteps` times, loses `step`
 /// while `measure(size)` exceeds `limit`.

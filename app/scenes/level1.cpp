@@ -8,10 +8,13 @@
 #include "lib/saveProgress.h"
 #include "lib/store.h"
 #include "lib/topBar.h"
+#include "lib/uploadQuiz.h"
 #include "platform/native/native.h"
 #include "platform/stage.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/tableview.h"
+#include "scenes/codeEntry.h"
+#include "scenes/quizMenu.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
@@ -341,15 +344,34 @@ void Level1Scene::openQuizMenu(int row)
 {
     if (row < 1 || std::size_t(row) > m_chapters.size())
         return;
-    m_ctx.g.addQuestionPath = m_chapters[std::size_t(row - 1)].path;
-    // The quiz menu of the question editor opens here once the editor is built.
-    qCInfo(lcLevel1) << "quiz menu of" << *m_ctx.g.addQuestionPath << "is not built yet";
+    const cl::Chapter &chapter = m_chapters[std::size_t(row - 1)];
+    const QString id = chapter.path;
+    m_ctx.g.addQuestionPath = id;
+    QuizMenuActions actions;
+    actions.edit = [this] {
+        m_ctx.g.quizArray.clear();
+        m_ctx.g.nowNum.reset();
+        composer().gotoScene(QStringLiteral("addQuestion"));
+    };
+    actions.upload = [this, id] { uploadQuiz::shareQuiz(m_ctx, id, reloadWhileShown()); };
+    actions.removed = reloadWhileShown();
+    vastelo::openQuizMenu(m_ctx, m_root, id,
+                          chapter.code.isEmpty() ? std::nullopt : std::optional(chapter.code),
+                          std::move(actions));
 }
 
 void Level1Scene::openCodeEntry()
 {
-    // The code entry panel of the quiz download opens here once the download is built.
-    qCInfo(lcLevel1) << "the code entry panel is not built yet";
+    vastelo::openCodeEntry(m_ctx, m_root, reloadWhileShown());
+}
+
+std::function<void()> Level1Scene::reloadWhileShown()
+{
+    // Replies of the content server may come after the user left the list.
+    return [self = QPointer<Level1Scene>(this)] {
+        if (self && self->m_root)
+            self->reload();
+    };
 }
 
 } // namespace vastelo

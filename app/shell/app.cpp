@@ -5,6 +5,7 @@
 #include "platform/network.h"
 #include "scenes/UI_setting1.h"
 #include "scenes/achievement.h"
+#include "scenes/addQuestion.h"
 #include "scenes/cardGame.h"
 #include "scenes/covermenu.h"
 #include "scenes/forms.h"
@@ -12,7 +13,6 @@
 #include "scenes/level0.h"
 #include "scenes/level1.h"
 #include "scenes/moreApp.h"
-#include "scenes/placeholder.h"
 #include "scenes/quiz.h"
 #include "scenes/setting.h"
 #include "scenes/statistics.h"
@@ -81,11 +81,6 @@ App::~App()
 
 void App::registerScenes()
 {
-    // A screen that is not built yet leads to a placeholder with its title.
-    auto placeholder = [this](const char *title) {
-        const QString t = QString::fromUtf8(title);
-        return [this, t] { return std::make_unique<PlaceholderScene>(*m_context, t); };
-    };
     auto reg = [this](const char *name, platform::Composer::Factory f) {
         m_composer->registerScene(QString::fromLatin1(name), std::move(f));
     };
@@ -96,7 +91,7 @@ void App::registerScenes()
     reg("quiz", [this] { return std::make_unique<QuizScene>(*m_context); });
     reg("gameover", [this] { return std::make_unique<GameoverScene>(*m_context); });
     reg("statistics", [this] { return std::make_unique<StatisticsScene>(*m_context); });
-    reg("addQuestion", placeholder("製作試題"));
+    reg("addQuestion", [this] { return makeAddQuestionScene(*m_context); });
     reg("forms", [this] { return std::make_unique<FormsScene>(*m_context); });
     reg("setting", [this] { return std::make_unique<SettingScene>(*m_context); });
     reg("UI_setting1", [this] { return std::make_unique<UISetting1Scene>(*m_context); });
