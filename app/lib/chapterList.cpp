@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <cmath>
 #include <map>
+#include <set>
 
 Q_LOGGING_CATEGORY(lcChapterList, "vastelo.chapterList")
 
@@ -134,9 +135,13 @@ QString bookCode(const std::vector<CategoryRecord> &ccc, const QString &select0,
     return {};
 }
 
-std::vector<Chapter> bookChapters(const std::vector<CategoryRecord> &ccc, const QString &select0,
-                                  const QString &select1, QuestionsByChapter &byChapter,
-                                  const CustomBook *custom)
+namespace {
+
+// The chapters of the book, each with the list that `take` gives for its record's P; records
+// without a list, or with an empty one, have no row.
+template <class Take>
+std::vector<Chapter> chaptersOf(const std::vector<CategoryRecord> &ccc, const QString &select0,
+                                const QString &select1, const CustomBook *custom, Take take)
 {
     std::map<QString, std::size_t> customIndex;
     if (custom) {
@@ -147,8 +152,8 @@ std::vector<Chapter> bookChapters(const std::vector<CategoryRecord> &ccc, const 
     for (const CategoryRecord &r : ccc) {
         if (r.C != select1 || r.B != select0)
             continue;
-        const auto list = byChapter.find(r.P);
-        if (list == byChapter.end() || list->second.empty())
+        std::optional<std::vector<Question>> list = take(r.P);
+        if (!list)
             continue;
         Chapter c;
         c.record = r;
@@ -156,11 +161,42 @@ std::vector<Chapter> bookChapters(const std::vector<CategoryRecord> &ccc, const 
             c.path = custom->paths[at->second];
             c.code = custom->codes[at->second];
         }
-        c.questions = chapterQuestions(std::move(list->second));
-        list->second.clear();
+        c.questions = chapterQuestions(std::move(*list));
         chapters.push_back(std::move(c));
     }
     return chapters;
+}
+
+} // namespace
+
+std::vector<Chapter> bookChapters(const std::vector<CategoryRecord> &ccc, const QString &select0,
+                                  const QString &select1, QuestionsByChapter &byChapter,
+                                  const CustomBook *custom)
+{
+    return chaptersOf(ccc, select0, select1, custom,
+                      [&byChapter](const QString &P) -> std::optional<std::vector<Question>> {
+                          const auto list = byChapter.find(P);
+                          if (list == byChapter.end() || list->second.empty())
+                              return std::nullopt;
+                          std::vector<Question> taken = std::move(list->second);
+                          list->second.clear();
+                          return taken;
+                      });
+}
+
+std::vector<Chapter> bookChapters(const std::vector<CategoryRecord> &ccc, const QString &select0,
+                                  const QString &select1, const QuestionsByChapter &byChapter)
+{
+    // A list goes to the first record that names it, as when it is moved out.
+    std::set<QString> taken;
+    return chaptersOf(ccc, select0, select1, nullptr,
+                      [&](const QString &P) -> std::optional<std::vector<Question>> {
+                          const auto list = byChapter.find(P);
+                          if (list == byChapter.end() || list->second.empty() ||
+                              !taken.insert(P).second)
+                              return std::nullopt;
+                          return list->second;
+                      });
 }
 
 RecordTables RecordTables::load(Store &store)

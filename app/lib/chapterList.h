@@ -75,6 +75,9 @@ QString bookCode(const std::vector<CategoryRecord> &ccc, const QString &select0,
 std::vector<Chapter> bookChapters(const std::vector<CategoryRecord> &ccc, const QString &select0,
                                   const QString &select1, QuestionsByChapter &byChapter,
                                   const CustomBook *custom = nullptr);
+/// The same, copying the book's lists out of `byChapter` and leaving it as it is.
+std::vector<Chapter> bookChapters(const std::vector<CategoryRecord> &ccc, const QString &select0,
+                                  const QString &select1, const QuestionsByChapter &byChapter);
 
 /// The record files the counts are made from, as loaded (missing: empty).
 struct RecordTables {

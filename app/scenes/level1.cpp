@@ -120,12 +120,11 @@ void Level1Scene::collectChapters()
     m_downloadedBook = m_customCategory && g.select1 == cl::kDownloadedBook;
     m_bookCode = cl::bookCode(g.ccc, g.select0, g.select1);
 
-    QuestionsByChapter byChapter = inputData::examinationQuestions(g);
+    // A custom book's chapters are its quizzes alone; a bank book's come from the banks,
+    // decoded once per run and copied here only for the book's own chapters.
     std::optional<cl::CustomBook> custom;
     if (m_madeBook || m_downloadedBook) {
         custom = cl::assembleCustomBook(m_ctx.store, g.select0, g.select1);
-        for (auto &[P, questions] : custom->questions)
-            byChapter[P] = std::move(questions);
         g.ccc = custom->records;
     }
 
@@ -136,8 +135,11 @@ void Level1Scene::collectChapters()
     m_starCount.clear();
     m_starCountAll.clear();
 
-    m_chapters =
-        cl::bookChapters(g.ccc, g.select0, g.select1, byChapter, custom ? &*custom : nullptr);
+    if (custom)
+        m_chapters = cl::bookChapters(g.ccc, g.select0, g.select1, custom->questions, &*custom);
+    else
+        m_chapters =
+            cl::bookChapters(g.ccc, g.select0, g.select1, inputData::bookQuestions(g));
 }
 
 void Level1Scene::runDesktopQuestionChecks()
@@ -287,7 +289,7 @@ void Level1Scene::launch(int row, const QuizFilter &filter)
     in.select2 = row;
     in.chapters.reserve(m_chapters.size());
     for (const cl::Chapter &c : m_chapters)
-        in.chapters.push_back(LaunchChapter{c.record.Title, c.questions});
+        in.chapters.push_back(LaunchChapter{c.record.Title, {}, &c.questions});
     in.gameoverStarCount = m_starCount;
     in.gameoverStarCountAll = m_starCountAll;
     in.heartsOnly = filter.heartsOnly;

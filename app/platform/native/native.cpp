@@ -11,7 +11,6 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLoggingCategory>
-#include <QWebEngineProfile>
 #include <QWidget>
 
 namespace platform {
@@ -293,13 +292,6 @@ WebView *Native::newWebView(const QRectF &rect)
     auto *view = new WebView(*this, rect);
     restack();
     return view;
-}
-
-QWebEngineProfile *Native::webProfile()
-{
-    if (!m_profile)
-        m_profile = std::make_unique<QWebEngineProfile>(); // without a name: memory only
-    return m_profile.get();
 }
 
 // --- System browser, stores, exit -----------------------------------------------------------

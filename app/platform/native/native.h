@@ -12,7 +12,6 @@
 #include <vector>
 
 class QWidget;
-class QWebEngineProfile;
 
 namespace platform {
 
@@ -222,7 +221,6 @@ private:
     void moveFocus(TextInput *to);
     void forget(TextInput *input);
     void logWebAddress(const QUrl &url) { m_webLog << url; }
-    QWebEngineProfile *webProfile();
     /// Raises the indicator and then the alerts, oldest first, above everything else.
     void restack();
     void closeAlert(AlertFrame *frame);
@@ -242,7 +240,6 @@ private:
     std::vector<QPointer<AlertFrame>> m_alerts;
     QPointer<ActivityIndicator> m_indicator;
     QPointer<TextInput> m_focus;
-    std::unique_ptr<QWebEngineProfile> m_profile;
     QList<QUrl> m_webLog;
 
     QList<QUrl> m_openedUrls;
