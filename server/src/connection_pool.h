@@ -24,18 +24,21 @@ class ConnectionPool {
   // (after a failure that may have left the connection unusable).
   class Lease {
    public:
-    Lease(ConnectionPool &pool, std::unique_ptr<Connection> connection)
-        : m_pool(pool), m_connection(std::move(connection)) {}
+    Lease(ConnectionPool &pool, std::unique_ptr<Connection> connection, bool reused)
+        : m_pool(pool), m_connection(std::move(connection)), m_reused(reused) {}
     Lease(const Lease &) = delete;
     Lease &operator=(const Lease &) = delete;
     ~Lease() { m_pool.giveBack(std::move(m_connection)); }
     Connection &operator*() const { return *m_connection; }
     Connection *operator->() const { return m_connection.get(); }
     void discard() { m_connection.reset(); }
+    // True when the connection had been used before and waited in the pool.
+    bool reused() const { return m_reused; }
 
    private:
     ConnectionPool &m_pool;
     std::unique_ptr<Connection> m_connection;
+    bool m_reused;
   };
 
   Lease acquire() {
@@ -44,12 +47,12 @@ class ConnectionPool {
     if (!m_idle.empty()) {
       auto connection = std::move(m_idle.back());
       m_idle.pop_back();
-      return Lease(*this, std::move(connection));
+      return Lease(*this, std::move(connection), true);
     }
     ++m_open;
     lock.unlock();
     try {
-      return Lease(*this, m_factory());
+      return Lease(*this, m_factory(), false);
     } catch (...) {
       giveBack(nullptr);
       throw;

@@ -1,9 +1,9 @@
 #include "json.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 namespace vastelo::server {
-namespace {
 
 // Length of the UTF-8 sequence that starts at text[pos], or 0 when it is not well formed.
 std::size_t utf8SequenceLength(std::string_view text, std::size_t pos) {
@@ -37,6 +37,8 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t pos) {
   return length;
 }
 
+namespace {
+
 void appendUtf8(std::string &out, std::uint32_t codePoint) {
   if (codePoint < 0x80) {
     out += static_cast<char>(codePoint);
@@ -54,6 +56,101 @@ void appendUtf8(std::string &out, std::uint32_t codePoint) {
     out += static_cast<char>(0x80 | (codePoint & 0x3F));
   }
 }
+
+
+// Reads a JSON string that starts at text[pos] (its opening quote); see json.h.
+class StringScanner {
+ public:
+  StringScanner(std::string_view text, std::size_t &pos, std::string *out, std::string &error)
+      : m_text(text), m_pos(pos), m_out(out), m_error(error) {}
+
+  bool scan() {
+    ++m_pos;  // opening quote
+    for (;;) {
+      if (m_pos >= m_text.size()) return fail("unterminated string");
+      const unsigned char c = static_cast<unsigned char>(m_text[m_pos]);
+      if (c == '"') {
+        ++m_pos;
+        return true;
+      }
+      if (c < 0x20) return fail("control character in string");
+      if (c == '\\') {
+        ++m_pos;
+        if (!escape()) return false;
+        continue;
+      }
+      const std::size_t length = utf8SequenceLength(m_text, m_pos);
+      if (length == 0) return fail("invalid UTF-8");
+      append(m_text.substr(m_pos, length));
+      m_pos += length;
+    }
+  }
+
+  std::size_t bytes() const { return m_bytes; }
+
+ private:
+  bool fail(const char *reason) {
+    m_error = reason;
+    return false;
+  }
+
+  void append(std::string_view bytes) {
+    m_bytes += bytes.size();
+    if (m_out) m_out->append(bytes);
+  }
+
+  bool hex4(std::uint32_t &out) {
+    if (m_pos + 4 > m_text.size()) return fail("short \\u escape");
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = m_text[m_pos++];
+      out <<= 4;
+      if (c >= '0' && c <= '9') out |= static_cast<std::uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f') out |= static_cast<std::uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') out |= static_cast<std::uint32_t>(c - 'A' + 10);
+      else return fail("bad \\u escape");
+    }
+    return true;
+  }
+
+  bool escape() {
+    if (m_pos >= m_text.size()) return fail("unexpected end of text");
+    const char c = m_text[m_pos++];
+    switch (c) {
+      case '"': append("\""); return true;
+      case '\\': append("\\"); return true;
+      case '/': append("/"); return true;
+      case 'b': append("\b"); return true;
+      case 'f': append("\f"); return true;
+      case 'n': append("\n"); return true;
+      case 'r': append("\r"); return true;
+      case 't': append("\t"); return true;
+      case 'u': break;
+      default: return fail("unknown escape");
+    }
+    std::uint32_t unit = 0;
+    if (!hex4(unit)) return false;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("lone low surrogate");
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      std::uint32_t low = 0;
+      if (m_text.substr(m_pos, 2) != "\\u") return fail("lone high surrogate");
+      m_pos += 2;
+      if (!hex4(low)) return false;
+      if (low < 0xDC00 || low > 0xDFFF) return fail("lone high surrogate");
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+    std::string encoded;
+    appendUtf8(encoded, unit);
+    append(encoded);
+    return true;
+  }
+
+  std::string_view m_text;
+  std::size_t &m_pos;
+  std::string *m_out;
+  std::string &m_error;
+  std::size_t m_bytes = 0;
+};
 
 class Reader {
  public:
@@ -130,12 +227,14 @@ class Reader {
 
   bool object(JsonValue &out, std::size_t depth) {
     out.type = JsonValue::Type::Object;
+    // A set keeps the duplicate check linear: an object of many members must not cost the
+    // square of their count.
+    std::unordered_set<std::string> names;
     return items('}', [&] {
       if (atEnd() || peek() != '"') return fail("expected a member name");
       std::string key;
       if (!string(key)) return false;
-      for (const auto &member : out.members)
-        if (member.first == key) return fail("duplicate member name");
+      if (!names.insert(key).second) return fail("duplicate member name");
       skipSpace();
       if (atEnd() || peek() != ':') return fail("expected ':'");
       ++m_pos;
@@ -157,70 +256,11 @@ class Reader {
     });
   }
 
-  bool hex4(std::uint32_t &out) {
-    if (m_pos + 4 > m_text.size()) return fail("short \\u escape");
-    out = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = m_text[m_pos++];
-      out <<= 4;
-      if (c >= '0' && c <= '9') out |= static_cast<std::uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') out |= static_cast<std::uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') out |= static_cast<std::uint32_t>(c - 'A' + 10);
-      else return fail("bad \\u escape");
-    }
-    return true;
-  }
-
-  bool escape(std::string &out) {
-    if (atEnd()) return fail("unexpected end of text");
-    const char c = m_text[m_pos++];
-    switch (c) {
-      case '"': out += '"'; return true;
-      case '\\': out += '\\'; return true;
-      case '/': out += '/'; return true;
-      case 'b': out += '\b'; return true;
-      case 'f': out += '\f'; return true;
-      case 'n': out += '\n'; return true;
-      case 'r': out += '\r'; return true;
-      case 't': out += '\t'; return true;
-      case 'u': break;
-      default: return fail("unknown escape");
-    }
-    std::uint32_t unit = 0;
-    if (!hex4(unit)) return false;
-    if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("lone low surrogate");
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      std::uint32_t low = 0;
-      if (m_text.substr(m_pos, 2) != "\\u") return fail("lone high surrogate");
-      m_pos += 2;
-      if (!hex4(low)) return false;
-      if (low < 0xDC00 || low > 0xDFFF) return fail("lone high surrogate");
-      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-    }
-    appendUtf8(out, unit);
-    return true;
-  }
-
   bool string(std::string &out) {
-    ++m_pos;  // opening quote
-    for (;;) {
-      if (atEnd()) return fail("unterminated string");
-      const unsigned char c = static_cast<unsigned char>(peek());
-      if (c == '"') {
-        ++m_pos;
-        return true;
-      }
-      if (c < 0x20) return fail("control character in string");
-      if (c == '\\') {
-        ++m_pos;
-        if (!escape(out)) return false;
-        continue;
-      }
-      const std::size_t length = utf8SequenceLength(m_text, m_pos);
-      if (length == 0) return fail("invalid UTF-8");
-      out.append(m_text.substr(m_pos, length));
-      m_pos += length;
-    }
+    std::string error;
+    if (scanJsonString(m_text, m_pos, &out, error)) return true;
+    if (m_error.empty()) m_error = error;
+    return false;
   }
 
   bool digits() {
@@ -257,6 +297,14 @@ class Reader {
 };
 
 }  // namespace
+
+bool scanJsonString(std::string_view text, std::size_t &pos, std::string *out,
+                    std::string &error, std::size_t *bytes) {
+  StringScanner scanner(text, pos, out, error);
+  const bool ok = scanner.scan();
+  if (bytes) *bytes = scanner.bytes();
+  return ok;
+}
 
 std::optional<JsonValue> parseJson(std::string_view text, std::string *error) {
   return Reader(text).document(error);

@@ -34,6 +34,16 @@ constexpr std::size_t kJsonMaxDepth = 64;
 // writes a short reason with the byte offset where reading stopped.
 std::optional<JsonValue> parseJson(std::string_view text, std::string *error = nullptr);
 
+// Reads the JSON string whose opening quote is text[pos]; on success `pos` is just past its
+// closing quote. The decoded UTF-8 is appended to `out` when given, and its length in bytes
+// written to `bytes` when given (also on failure: the bytes decoded so far). On failure sets
+// `error` to the reason, with `pos` where reading stopped.
+bool scanJsonString(std::string_view text, std::size_t &pos, std::string *out,
+                    std::string &error, std::size_t *bytes = nullptr);
+
+// Length of the well-formed UTF-8 sequence that starts at text[pos], or 0 when there is none.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t pos);
+
 // True when `text` is well-formed UTF-8: shortest forms only, no surrogates, at most U+10FFFF.
 bool isValidUtf8(std::string_view text);
 

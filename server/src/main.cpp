@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,47 @@ int setCorrections(const Options &options) {
   store->setCorrections(body);
   std::cout << "corrections: " << file << " (" << body.size() << " bytes) is now served from "
             << describeDatabase(options.database, options.dataDir) << "\n";
+  return 0;
+}
+
+// Seconds since the Unix epoch at 00:00 UTC of `date` (YYYY-MM-DD); 0 for an empty text.
+std::int64_t startOfDay(const std::string &date) {
+  if (date.empty()) return 0;
+  std::tm day{};
+  day.tm_year = std::stoi(date.substr(0, 4)) - 1900;
+  day.tm_mon = std::stoi(date.substr(5, 2)) - 1;
+  day.tm_mday = std::stoi(date.substr(8, 2));
+  return static_cast<std::int64_t>(timegm(&day));
+}
+
+std::string utcTime(std::int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&time, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%SZ", &utc);
+  return stamp;
+}
+
+// What users wrote, one block per report, for the makers to read in a terminal: control
+// characters other than line breaks are shown as "?" so that no report can drive the
+// terminal.
+std::string printable(std::string text) {
+  for (char &c : text)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) c = '?';
+  return text;
+}
+
+int listReports(const Options &options) {
+  auto store = openStore(options.database, options.dataDir, 1);
+  const auto reports = store->reports(startOfDay(options.reportsSince));
+  for (const Report &report : reports) {
+    std::cout << "#" << report.id << " " << utcTime(report.createdAt) << " " << report.kind;
+    if (!report.question.empty()) std::cout << " " << printable(report.question);
+    if (!report.contact.empty()) std::cout << " <" << printable(report.contact) << ">";
+    std::cout << "\n" << printable(report.text) << "\n\n";
+  }
+  std::cerr << reports.size() << (reports.size() == 1 ? " report" : " reports") << "\n";
   return 0;
 }
 
@@ -114,6 +156,8 @@ int main(int argc, char **argv) {
         return 0;
       case Options::Command::Corrections:
         return setCorrections(*options);
+      case Options::Command::Reports:
+        return listReports(*options);
       case Options::Command::Serve:
         return serve(*options);
     }

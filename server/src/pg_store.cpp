@@ -29,6 +29,14 @@ CREATE TABLE IF NOT EXISTS quizzes (
   body BYTEA NOT NULL,
   updated_at TIMESTAMPTZ NOT NULL DEFAULT now()
 );
+CREATE TABLE IF NOT EXISTS reports (
+  id BIGSERIAL PRIMARY KEY,
+  kind TEXT NOT NULL,
+  question TEXT NOT NULL,
+  body TEXT NOT NULL,
+  contact TEXT NOT NULL,
+  created_at BIGINT NOT NULL DEFAULT extract(epoch FROM now())::BIGINT
+);
 CREATE TABLE IF NOT EXISTS corrections (
   id INTEGER PRIMARY KEY CHECK (id = 1),
   body BYTEA NOT NULL,
@@ -47,7 +55,7 @@ struct Param {
 
 class PgConnection {
  public:
-  explicit PgConnection(const std::string &conninfo) : m_conn(PQconnectdb(conninfo.c_str())) {
+  explicit PgConnection(const std::string &conninfo) : m_conn(connect(conninfo)) {
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
       const std::string message = m_conn ? PQerrorMessage(m_conn) : "out of memory";
       PQfinish(m_conn);
@@ -90,6 +98,14 @@ class PgConnection {
   bool healthy() const { return PQstatus(m_conn) == CONNECTION_OK; }
 
  private:
+  // A database that is down or unreachable must fail the request quickly rather than hold a
+  // worker: unless the URI says otherwise, a connection attempt gives up after 3 seconds.
+  static PGconn *connect(const std::string &conninfo) {
+    const char *keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char *values[] = {"3", conninfo.c_str(), nullptr};
+    return PQconnectdbParams(keywords, values, 1);
+  }
+
   static std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
@@ -106,14 +122,20 @@ std::string cell(const Result &result, int column = 0) {
 class PgStore final : public Store {
   // Runs `work` on a pooled connection. A connection that broke is dropped instead of being
   // given back, so that the next request opens a fresh one (after a database restart, say).
+  // When a connection that had waited in the pool turns out broken, `work` runs once more on
+  // a fresh one: after a restart every pooled connection is stale, and the first requests
+  // must not fail for that. Every `work` here is safe to repeat (at worst a code is skipped).
   template <class Work>
   auto withConnection(Work work) -> decltype(work(std::declval<PgConnection &>())) {
-    auto connection = m_pool.acquire();
-    try {
-      return work(*connection);
-    } catch (...) {
-      if (!connection->healthy()) connection.discard();
-      throw;
+    for (int attempt = 0;; ++attempt) {
+      auto connection = m_pool.acquire();
+      try {
+        return work(*connection);
+      } catch (const StoreError &) {
+        if (connection->healthy()) throw;
+        connection.discard();
+        if (!connection.reused() || attempt > 0) throw;
+      }
     }
   }
 
@@ -182,6 +204,35 @@ class PgStore final : public Store {
           "ON CONFLICT (id) DO UPDATE SET body = excluded.body, updated_at = now()",
           {{body, true}});
       return 0;
+    });
+  }
+
+  std::int64_t addReport(const Report &report) override {
+    return withConnection([&](PgConnection &connection) {
+      const Result result = connection.run(
+          "INSERT INTO reports (kind, question, body, contact) VALUES ($1, $2, $3, $4) "
+          "RETURNING id",
+          {{report.kind}, {report.question}, {report.text}, {report.contact}});
+      return std::stoll(cell(result));
+    });
+  }
+
+  std::vector<Report> reports(std::int64_t since) override {
+    return withConnection([&](PgConnection &connection) {
+      const Result result = connection.run(
+          "SELECT id, kind, question, body, contact, created_at FROM reports "
+          "WHERE created_at >= $1 ORDER BY id",
+          {{std::to_string(since)}});
+      std::vector<Report> out;
+      for (int row = 0; row < PQntuples(result.get()); ++row) {
+        const auto text = [&](int column) {
+          return std::string(PQgetvalue(result.get(), row, column),
+                             static_cast<std::size_t>(PQgetlength(result.get(), row, column)));
+        };
+        out.push_back({std::stoll(text(0)), text(1), text(2), text(3), text(4),
+                       std::stoll(text(5))});
+      }
+      return out;
     });
   }
 

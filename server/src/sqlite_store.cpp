@@ -27,6 +27,14 @@ CREATE TABLE IF NOT EXISTS corrections (
   body BLOB NOT NULL,
   updated_at INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS reports (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kind TEXT NOT NULL,
+  question TEXT NOT NULL,
+  body TEXT NOT NULL,
+  contact TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
 -- Codes start at 2: the app takes only numbers greater than 1 as codes.
 INSERT INTO sqlite_sequence (name, seq)
   SELECT 'share_codes', 1
@@ -83,6 +91,11 @@ class SqliteConnection {
     Query &bind(int index, const std::string &value) {
       check(sqlite3_bind_blob64(m_statement, index, value.data(), value.size(),
                                 SQLITE_TRANSIENT));
+      return *this;
+    }
+    Query &bindText(int index, const std::string &value) {
+      check(sqlite3_bind_text64(m_statement, index, value.data(), value.size(),
+                                SQLITE_TRANSIENT, SQLITE_UTF8));
       return *this;
     }
     // Steps once; true while a row is there.
@@ -207,6 +220,34 @@ class SqliteStore final : public Store {
         "ON CONFLICT (id) DO UPDATE SET body = excluded.body, updated_at = excluded.updated_at");
     put.bind(1, body).bind(2, unixNow());
     put.step();
+  }
+
+  std::int64_t addReport(const Report &report) override {
+    auto connection = m_pool.acquire();
+    SqliteConnection::Query insert(
+        *connection,
+        "INSERT INTO reports (kind, question, body, contact, created_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5) RETURNING id");
+    insert.bindText(1, report.kind).bindText(2, report.question).bindText(3, report.text);
+    insert.bindText(4, report.contact).bind(5, unixNow());
+    if (!insert.step()) throw StoreError("SQLite: no report id returned");
+    const std::int64_t id = insert.integer(0);
+    while (insert.step()) {
+    }
+    return id;
+  }
+
+  std::vector<Report> reports(std::int64_t since) override {
+    auto connection = m_pool.acquire();
+    SqliteConnection::Query get(*connection,
+                                "SELECT id, kind, question, body, contact, created_at "
+                                "FROM reports WHERE created_at >= ?1 ORDER BY id");
+    get.bind(1, since);
+    std::vector<Report> out;
+    while (get.step())
+      out.push_back({get.integer(0), get.bytes(1), get.bytes(2), get.bytes(3), get.bytes(4),
+                     get.integer(5)});
+    return out;
   }
 
   void ping() override {

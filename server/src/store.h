@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vastelo::server {
 
@@ -21,6 +22,16 @@ class StoreError : public std::runtime_error {
 };
 
 enum class PutResult { Stored, UnknownCode, WrongToken };
+
+// A question report or a piece of feedback sent through the server's forms.
+struct Report {
+  std::int64_t id = 0;          // given by the store, in the order of arrival
+  std::string kind;             // "report" (about one question) or "feedback"
+  std::string question;         // the question id and bank version; empty for feedback
+  std::string text;             // what the user wrote
+  std::string contact;          // how to reach the user, if they said; may be empty
+  std::int64_t createdAt = 0;   // seconds since the Unix epoch, set by the store
+};
 
 class Store {
  public:
@@ -41,6 +52,12 @@ class Store {
   // The served override map, or nothing when the makers have not set one.
   virtual std::optional<std::string> corrections() = 0;
   virtual void setCorrections(const std::string &body) = 0;
+
+  // Stores `report` (its id and time are the store's) and returns its id.
+  virtual std::int64_t addReport(const Report &report) = 0;
+
+  // The reports created at `since` (seconds since the Unix epoch) or later, oldest first.
+  virtual std::vector<Report> reports(std::int64_t since) = 0;
 
   // Throws unless the database answers.
   virtual void ping() = 0;
