@@ -9,20 +9,20 @@
 namespace vastelo::server {
 
 class TrustedProxies {
- public:
-  // `proxies` are addresses in the form normaliseAddress() gives.
-  explicit TrustedProxies(std::vector<std::string> proxies);
+public:
+    // `proxies` are addresses in the form normaliseAddress() gives.
+    explicit TrustedProxies(std::vector<std::string> proxies);
 
-  bool isTrusted(const std::string &peer) const;
+    bool isTrusted(const std::string &peer) const;
 
-  // The client of a request from `peer` with the X-Forwarded-For value `forwardedFor`
-  // (empty when absent): the right-most address of the header that is not itself a trusted
-  // proxy, walking left only through trusted proxies. `peer` when it is not trusted, when the
-  // header is absent, or when the address in question is not a valid IP address.
-  std::string clientOf(const std::string &peer, const std::string &forwardedFor) const;
+    // The client of a request from `peer` with the X-Forwarded-For value `forwardedFor`
+    // (empty when absent): the right-most address of the header that is not itself a trusted
+    // proxy, walking left only through trusted proxies. `peer` when it is not trusted, when the
+    // header is absent, or when the address in question is not a valid IP address.
+    std::string clientOf(const std::string &peer, const std::string &forwardedFor) const;
 
- private:
-  std::vector<std::string> m_proxies;
+private:
+    std::vector<std::string> m_proxies;
 };
 
-}  // namespace vastelo::server
+} // namespace vastelo::server

@@ -13,48 +13,48 @@
 namespace vastelo::server {
 
 class ContentServer final : public HttpService {
- public:
-  // `store` must outlive the server.
-  ContentServer(const Options &options, Store &store);
+public:
+    // `store` must outlive the server.
+    ContentServer(const Options &options, Store &store);
 
-  // Binds the listening socket; false (with a log line) when that fails. Afterwards `port()`
-  // is the bound port, also when the options asked for 0.
-  bool bind() { return m_http.bind(); }
-  int port() const { return m_http.port(); }
+    // Binds the listening socket; false (with a log line) when that fails. Afterwards `port()`
+    // is the bound port, also when the options asked for 0.
+    bool bind() { return m_http.bind(); }
+    int port() const { return m_http.port(); }
 
-  // Serves until `stop()`; returns after the requests in progress have been answered.
-  void serve() { m_http.serve(); }
+    // Serves until `stop()`; returns after the requests in progress have been answered.
+    void serve() { m_http.serve(); }
 
-  // Safe to call from any thread, also before `serve()` has started.
-  void stop() { m_http.stop(); }
+    // Safe to call from any thread, also before `serve()` has started.
+    void stop() { m_http.stop(); }
 
-  Admission admit(const HttpRequest &request) override;
-  HttpResponse serve(const HttpRequest &request) override;
+    Admission admit(const HttpRequest &request) override;
+    HttpResponse serve(const HttpRequest &request) override;
 
- private:
-  enum class Path { Count, Upload, Download, Corrections, Health, Report, Feedback };
-  struct Route {
-    Path path;
-    std::vector<std::string> methods;
-    std::size_t maxBody;
-  };
-  // The route of `path`, or nothing; the share code of a download in `code`.
-  const Route *routeOf(const std::string &path, std::string *code = nullptr) const;
+private:
+    enum class Path { Count, Upload, Download, Corrections, Health, Report, Feedback };
+    struct Route {
+        Path path;
+        std::vector<std::string> methods;
+        std::size_t maxBody;
+    };
+    // The route of `path`, or nothing; the share code of a download in `code`.
+    const Route *routeOf(const std::string &path, std::string *code = nullptr) const;
 
-  HttpResponse count(const HttpRequest &request);
-  HttpResponse upload(const HttpRequest &request);
-  HttpResponse download(const HttpRequest &request, const std::string &code);
-  HttpResponse corrections(const HttpRequest &request);
-  HttpResponse health();
-  HttpResponse form(const HttpRequest &request, Path path);
+    HttpResponse count(const HttpRequest &request);
+    HttpResponse upload(const HttpRequest &request);
+    HttpResponse download(const HttpRequest &request, const std::string &code);
+    HttpResponse corrections(const HttpRequest &request);
+    HttpResponse health();
+    HttpResponse form(const HttpRequest &request, Path path);
 
-  const Options m_options;
-  Store &m_store;
-  std::vector<Route> m_routes;
-  RateLimiter m_countLimit;
-  RateLimiter m_uploadLimit;
-  RateLimiter m_reportLimit;
-  HttpServer m_http;
+    const Options m_options;
+    Store &m_store;
+    std::vector<Route> m_routes;
+    RateLimiter m_countLimit;
+    RateLimiter m_uploadLimit;
+    RateLimiter m_reportLimit;
+    HttpServer m_http;
 };
 
-}  // namespace vastelo::server
+} // namespace vastelo::server

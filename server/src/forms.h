@@ -40,4 +40,4 @@ std::optional<std::string> formValue(std::string_view encoded, std::string_view 
 // Escapes text for HTML element content and attribute values.
 std::string htmlEscaped(std::string_view text);
 
-}  // namespace vastelo::server
+} // namespace vastelo::server

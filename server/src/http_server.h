@@ -25,49 +25,49 @@ inline constexpr std::size_t kMaxHeaderFields = 100;
 
 // What the service does with a request whose headers have been read.
 struct Admission {
-  // Set when the request is refused at once (unknown path, method, rate limit...).
-  std::optional<HttpResponse> refusal;
-  // The largest body this request may carry; 0 for requests without one.
-  std::size_t maxBody = 0;
+    // Set when the request is refused at once (unknown path, method, rate limit...).
+    std::optional<HttpResponse> refusal;
+    // The largest body this request may carry; 0 for requests without one.
+    std::size_t maxBody = 0;
 };
 
 // What the HTTP layer serves. Both functions may be called from several threads at once.
 class HttpService {
- public:
-  virtual ~HttpService() = default;
-  // Runs on an I/O thread once the headers are read (`request.body` is still empty): must be
-  // quick and must not touch the database.
-  virtual Admission admit(const HttpRequest &request) = 0;
-  // Runs on the work pool with the whole request; may block on the database.
-  virtual HttpResponse serve(const HttpRequest &request) = 0;
+public:
+    virtual ~HttpService() = default;
+    // Runs on an I/O thread once the headers are read (`request.body` is still empty): must be
+    // quick and must not touch the database.
+    virtual Admission admit(const HttpRequest &request) = 0;
+    // Runs on the work pool with the whole request; may block on the database.
+    virtual HttpResponse serve(const HttpRequest &request) = 0;
 };
 
 class HttpServer {
- public:
-  // `service` must outlive the server. Reads the limits, thread counts and trusted proxies
-  // from `options`.
-  HttpServer(const Options &options, HttpService &service);
-  ~HttpServer();
-  HttpServer(const HttpServer &) = delete;
-  HttpServer &operator=(const HttpServer &) = delete;
+public:
+    // `service` must outlive the server. Reads the limits, thread counts and trusted proxies
+    // from `options`.
+    HttpServer(const Options &options, HttpService &service);
+    ~HttpServer();
+    HttpServer(const HttpServer &) = delete;
+    HttpServer &operator=(const HttpServer &) = delete;
 
-  // Binds the listening socket; false (with a log line) when that fails. Afterwards `port()`
-  // is the bound port, also when the options asked for 0.
-  bool bind();
-  int port() const;
+    // Binds the listening socket; false (with a log line) when that fails. Afterwards `port()`
+    // is the bound port, also when the options asked for 0.
+    bool bind();
+    int port() const;
 
-  // Serves until `stop()`; returns once the requests in progress have been answered.
-  void serve();
+    // Serves until `stop()`; returns once the requests in progress have been answered.
+    void serve();
 
-  // Stops accepting and lets the requests in progress finish. Safe from any thread, at any
-  // time, any number of times.
-  void stop();
+    // Stops accepting and lets the requests in progress finish. Safe from any thread, at any
+    // time, any number of times.
+    void stop();
 
-  // The sockets, sessions and pools; only http_server.cpp knows it.
-  class Impl;
+    // The sockets, sessions and pools; only http_server.cpp knows it.
+    class Impl;
 
- private:
-  std::unique_ptr<Impl> m_impl;
+private:
+    std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace vastelo::server
+} // namespace vastelo::server

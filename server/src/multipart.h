@@ -10,9 +10,9 @@
 namespace vastelo::server {
 
 struct FormPart {
-  std::string name;
-  std::string fileName;  // empty when the part is not a file
-  std::string_view content;
+    std::string name;
+    std::string fileName; // empty when the part is not a file
+    std::string_view content;
 };
 
 // The parts of `body` sent with the Content-Type `contentType`. Nothing, with the reason in
@@ -26,4 +26,4 @@ std::optional<std::vector<FormPart>> parseMultipart(std::string_view contentType
 // `form-data; name="myfile"; filename="1.json"` (quotes removed), or nothing.
 std::optional<std::string> headerParameter(std::string_view value, std::string_view name);
 
-}  // namespace vastelo::server
+} // namespace vastelo::server

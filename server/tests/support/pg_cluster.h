@@ -13,4 +13,4 @@ namespace vastelo::server::testing {
 // be started.
 std::string newPgDatabase();
 
-}  // namespace vastelo::server::testing
+} // namespace vastelo::server::testing
