@@ -65,7 +65,7 @@ void applyRange(const std::string &range, HttpResponse &response)
         to = size;
     } else {
         const auto start = number(first);
-        const auto end = last.empty() ? std::optional<std::size_t>(size - 1) : number(last);
+        const auto end = last.empty() ? std::optional<std::size_t>(SIZE_MAX - 1) : number(last);
         if (!start || !end || *end < *start)
             return;
         from = *start;

@@ -37,6 +37,9 @@ constexpr int kListenBacklog = 1024;
 constexpr auto kWorkDeadline = seconds(10);
 // Time for a reply to reach the client; a client that does not read is dropped.
 constexpr auto kWriteDeadline = seconds(60);
+// How long, and how much, a refused client may still send before the connection closes.
+constexpr auto kLinger = seconds(1);
+constexpr std::size_t kLingerBytes = 256 * 1024;
 // What a connection over the caps gets before it is closed: fixed bytes, no parsing.
 constexpr std::string_view kBusyReply =
     "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
@@ -49,15 +52,6 @@ std::string peerAddress(const tcp::socket &socket)
     if (error)
         return "unknown";
     return normaliseAddress(endpoint.address().to_string()).value_or("unknown");
-}
-
-// True when the bytes read so far hold no complete request line within the limit.
-bool requestLineTooLong(const beast::flat_buffer &buffer)
-{
-    const auto data = buffer.cdata();
-    const std::string_view text(static_cast<const char *>(data.data()),
-                                std::min(data.size(), kMaxRequestLineBytes + 2));
-    return text.find("\r\n") == std::string_view::npos && text.size() > kMaxRequestLineBytes;
 }
 
 } // namespace
@@ -173,9 +167,11 @@ private:
         if (m_buffer.size() > 0)
             return readHeader();
         m_idle = true;
-        m_stream.expires_after(seconds(m_firstRequest ? m_server.options.headerSeconds
-                                                      : m_server.options.idleSeconds));
-        m_headerStart = std::chrono::steady_clock::now();
+        const auto now = std::chrono::steady_clock::now();
+        m_headerStart = now;
+        arm(now + seconds(m_firstRequest ? m_server.options.headerSeconds
+                                         : m_server.options.idleSeconds));
+        m_stream.expires_never();
         m_stream.async_read_some(m_buffer.prepare(4096), [self = shared_from_this()](
                                                              error_code error, std::size_t bytes) {
             if (error)
@@ -192,22 +188,52 @@ private:
         m_parser->body_limit(kMaxBodyLimit);
         m_request = HttpRequest{};
         // A kept-alive client's header deadline runs from its first byte; a new connection's
-        // from the accept.
+        // from the accept. It does not restart with every byte.
         if (!m_firstRequest)
             m_headerStart = std::chrono::steady_clock::now();
         m_firstRequest = false;
-        m_stream.expires_at(m_headerStart + seconds(m_server.options.headerSeconds));
+        arm(m_headerStart + seconds(m_server.options.headerSeconds));
+        m_stream.expires_never();
         http::async_read_header(
             m_stream, m_buffer, *m_parser,
             [self = shared_from_this()](error_code error, std::size_t) { self->onHeader(error); });
     }
 
+    // Starts the deadline of the read that follows: when it passes first, the read is
+    // cancelled and ends with `m_timedOut` set, so that a 408 can still be written.
+    void arm(std::chrono::steady_clock::time_point deadline)
+    {
+        m_timedOut = false;
+        const unsigned generation = ++m_generation;
+        m_timer.expires_at(deadline);
+        m_timer.async_wait([self = shared_from_this(), generation](error_code error) {
+            if (error || generation != self->m_generation)
+                return;
+            self->m_timedOut = true;
+            error_code ignored;
+            self->m_stream.socket().cancel(ignored);
+        });
+    }
+
+    void disarm()
+    {
+        ++m_generation;
+        m_timer.cancel();
+    }
+
     void onHeader(error_code error)
     {
         m_idle = false;
+        disarm();
+        if (error && m_timedOut)
+            return refuseEarly(408, "slow headers",
+                               "headers not complete within " +
+                                   std::to_string(m_server.options.headerSeconds) + " s");
         if (error) {
             if (error == http::error::header_limit) {
-                if (requestLineTooLong(m_buffer))
+                // The parser takes the request line on its own before the fields: without a target
+                // it never got to its end.
+                if (m_parser->get().target().empty())
                     return refuseEarly(414, "request line too long",
                                        "request line longer than " +
                                            std::to_string(kMaxRequestLineBytes) + " bytes");
@@ -217,10 +243,6 @@ private:
             }
             if (error == http::error::body_limit)
                 return refuseBodyTooLarge();
-            if (error == beast::error::timeout)
-                return refuseEarly(408, "slow headers",
-                                   "headers not complete within " +
-                                       std::to_string(m_server.options.headerSeconds) + " s");
             if (error == http::error::end_of_stream || error == net::error::eof ||
                 error == net::error::connection_reset || error == http::error::partial_message)
                 return close();
@@ -292,7 +314,8 @@ private:
 
     void readBody()
     {
-        m_stream.expires_after(seconds(m_server.options.bodySeconds));
+        arm(std::chrono::steady_clock::now() + seconds(m_server.options.bodySeconds));
+        m_stream.expires_never();
         http::async_read(
             m_stream, m_buffer, *m_parser,
             [self = shared_from_this()](error_code error, std::size_t) { self->onBody(error); });
@@ -300,9 +323,10 @@ private:
 
     void onBody(error_code error)
     {
+        disarm();
         if (error == http::error::body_limit)
             return refuseBodyTooLarge();
-        if (error == beast::error::timeout)
+        if (error && m_timedOut)
             return refuseEarly(408, "slow body",
                                "body not complete within " +
                                    std::to_string(m_server.options.bodySeconds) + " s");
@@ -321,9 +345,10 @@ private:
     void dispatchWork()
     {
         m_answered = false;
+        const unsigned generation = ++m_generation;
         m_timer.expires_after(kWorkDeadline);
-        m_timer.async_wait([self = shared_from_this()](error_code error) {
-            if (error || self->m_answered)
+        m_timer.async_wait([self = shared_from_this(), generation](error_code error) {
+            if (error || generation != self->m_generation || self->m_answered)
                 return;
             self->m_answered = true;
             self->respond(HttpResponse::refusal(503, "Error", "slow work",
@@ -345,7 +370,7 @@ private:
                               if (self->m_answered)
                                   return;
                               self->m_answered = true;
-                              self->m_timer.cancel();
+                              self->disarm();
                               self->respond(std::move(reply));
                           });
         });
@@ -404,12 +429,43 @@ private:
         message->keep_alive(keep);
         message->prepare_payload();
         m_stream.expires_after(kWriteDeadline);
+        const bool unread = reply.close;
         http::async_write(
             m_stream, *message,
-            [self = shared_from_this(), message, keep](error_code error, std::size_t) {
-                if (error || !keep)
+            [self = shared_from_this(), message, keep, unread](error_code error, std::size_t) {
+                if (error)
+                    return self->close();
+                if (unread)
+                    return self->lingerAndClose();
+                if (!keep)
                     return self->close();
                 self->awaitRequest();
+            });
+    }
+
+    // After a refusal that left part of the request unread: closing at once would reset the
+    // connection and could destroy the reply before the client reads it. Stop sending, take
+    // (and drop) a bounded amount of what still comes for a moment, then close.
+    void lingerAndClose()
+    {
+        error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream.expires_after(kLinger);
+        m_buffer.clear();
+        linger(0);
+    }
+
+    void linger(std::size_t drained)
+    {
+        if (drained > kLingerBytes)
+            return close();
+        m_stream.async_read_some(
+            m_buffer.prepare(16 * 1024),
+            [self = shared_from_this(), drained](error_code error, std::size_t bytes) {
+                if (error)
+                    return self->close();
+                self->m_buffer.clear();
+                self->linger(drained + bytes);
             });
     }
 
@@ -418,7 +474,7 @@ private:
         error_code ignored;
         m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
         m_stream.close();
-        m_timer.cancel();
+        disarm();
     }
 
     // Beast needs a body limit before the headers tell which path is asked; the path's own
@@ -438,6 +494,8 @@ private:
     bool m_firstRequest = true;
     bool m_idle = false;
     bool m_answered = true;
+    bool m_timedOut = false;
+    unsigned m_generation = 0; // tells the current deadline from earlier ones
 };
 
 bool HttpServer::Impl::bind()

@@ -46,4 +46,9 @@ inline std::string engineTestName(const ::testing::TestParamInfo<Engine> &info)
                                                ::vastelo::server::testing::Engine::Postgres),     \
                              ::vastelo::server::testing::engineTestName)
 
+// The HTTP layer's own tests: the engine behind it makes no difference, so one is enough.
+#define VASTELO_ON_ENGINES(Suite, ...)                                                            \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(__VA_ARGS__),                      \
+                             ::vastelo::server::testing::engineTestName)
+
 } // namespace vastelo::server::testing

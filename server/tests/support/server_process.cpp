@@ -130,6 +130,16 @@ int ServerProcess::terminate()
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+long ServerProcess::peakMemoryKiB() const
+{
+    std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
+    return 0;
+}
+
 std::string ServerProcess::log() const
 {
     return readFile(m_dir.file("server.log"));

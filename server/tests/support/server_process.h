@@ -22,6 +22,9 @@ public:
     ~ServerProcess();
 
     bool running() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
+    // The most memory the process has held at once so far (VmHWM), in KiB; 0 when unknown.
+    long peakMemoryKiB() const;
     int port() const { return m_port; }
     // "http://127.0.0.1:PORT" + the base path given with --base-path (default "/").
     std::string baseUrl() const;
