@@ -147,7 +147,7 @@ std::string formPage(FormKind kind, std::string_view query)
 {
     std::string content = std::string("<h1>") + titleOf(kind) + "</h1>\n<form method=\"post\">\n";
     if (kind == FormKind::Report) {
-        std::string question = formValue(query, "question").value_or("");
+        std::string question = formValue(query, kReportQueryKey).value_or("");
         if (!isValidUtf8(question))
             question.clear();
         question = cutToBytes(std::move(question), kMaxReportQuestionBytes);

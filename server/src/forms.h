@@ -20,8 +20,13 @@ constexpr std::size_t kMaxFormBodyBytes = 32 * 1024;
 
 enum class FormKind { Report, Feedback };
 
-// The form page. `question` (raw from the page address's query, percent-encoded) fills the
-// question field of the report form; it is decoded, cut to its bound and escaped.
+// The query key of the report form's address that fills its question field. The app appends
+// the question id and bank version to an address that ends with "?" + this key + "=".
+inline constexpr const char *kReportQueryKey = "entry.question";
+
+// The form page. For the report form, the value of kReportQueryKey in `query` (the page
+// address's query, percent-encoded) fills the question field; it is decoded, cut to its bound
+// and escaped.
 std::string formPage(FormKind kind, std::string_view query);
 
 // Reads a submitted form (application/x-www-form-urlencoded) into a report. Nothing, with a
