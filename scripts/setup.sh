@@ -12,6 +12,7 @@ packages=(
   libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql postgresql-client
   nginx-light wrk
   xvfb xauth
+  dpkg-dev lintian appstream desktop-file-utils file python3
 )
 
 missing=()

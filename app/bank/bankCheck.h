@@ -10,31 +10,37 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace bankcheck {
 
 // Everything the check reads, by file name.
 struct Input {
     QString tableName = QStringLiteral("level0ccc.json");
-    QByteArray table;                  // the merged category table
-    QMap<QString, QByteArray> banks;   // bank file name ("common1.json") -> JSON text
-    QMap<QString, QString> pictures;   // picture file name under dataImage/ -> readable path
+    QByteArray table;                // the merged category table
+    QMap<QString, QByteArray> banks; // bank file name ("common1.json") -> JSON text
+    QMap<QString, QString> pictures; // picture file name under dataImage/ -> readable path
     bool hasSameImage = false;
-    QByteArray sameImage;              // dataImage/sameImage.json
+    QByteArray sameImage; // dataImage/sameImage.json
 };
 
 struct Options {
-    int minPerChapter = 10;        // questions a chapter must offer in the chapter list
-    int minPerCommonChapter = 20;  // the same for the six common-subject chapters
+    int minPerChapter = 10;       // questions a chapter must offer in the chapter list
+    int minPerCommonChapter = 20; // the same for the six common-subject chapters
     // The whole build: every trade book of the bank table, the common-subject book with its
     // six chapters, all 28 entrance papers, the logo and the 12 shared-picture entries.
     bool complete = true;
+    // Decodes the picture file at a path; false when it is no picture. Decoding needs Qt Gui,
+    // which this library does not link, so the caller supplies it; unset, pictures are not
+    // decoded.
+    std::function<bool(const QString &path)> pictureReadable;
 };
 
 struct Report {
     QStringList errors;
-    QMap<QString, int> counts;  // "books 丙級檢定題庫", "questions 共同科目", "form multi-answer", ...
-    QString summary() const;    // the counts, one per line, in a stable order
+    QMap<QString, int>
+        counts; // "books 丙級檢定題庫", "questions 共同科目", "form multi-answer", ...
+    QString summary() const; // the counts, one per line, in a stable order
 };
 
 // Reads a bank folder (every *.json; "level0ccc.json" is the table) and a picture folder
@@ -51,6 +57,6 @@ struct TradeBook {
     const char *prefix;
 };
 extern const TradeBook kTradeBooks[20];
-QStringList entranceKeys();  // the 28 fixed keys of the entrance papers
+QStringList entranceKeys(); // the 28 fixed keys of the entrance papers
 
-}  // namespace bankcheck
+} // namespace bankcheck
