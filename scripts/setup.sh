@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   fonts-noto-cjk fonts-noto-cjk-extra fonts-urw-base35
   libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql postgresql-client
+  libpoppler-cpp-dev
   nginx-light wrk
   xvfb xauth
 )
