@@ -13,6 +13,7 @@ packages=(
   libpoppler-cpp-dev
   nginx-light wrk
   xvfb xauth
+  dpkg-dev lintian appstream desktop-file-utils file python3
 )
 
 missing=()
