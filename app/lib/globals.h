@@ -21,6 +21,7 @@ struct CategoryRecord {
     QString P;         ///< chapter code
     QString Title;     ///< copy of A, shown by the chapter list
     QString subtitle;  ///< optional second line of a book card
+    QString version;   ///< "版本": optional version label of the chapter's bank
 
     static CategoryRecord fromJson(const QJsonObject &o);
     QJsonObject toJson() const;

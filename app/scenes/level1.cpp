@@ -130,6 +130,7 @@ void Level1Scene::collectChapters()
     m_starCount.clear();
     m_starCountAll.clear();
 
+    g.cccVersion = cl::bookVersion(g.ccc, g.select0, g.select1, g.cccVersion);
     m_chapters =
         cl::bookChapters(g.ccc, g.select0, g.select1, byChapter, custom ? &*custom : nullptr);
 }
