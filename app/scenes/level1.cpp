@@ -26,6 +26,7 @@ namespace {
 const Color kDarkBackground = Color::rgb255(25, 28, 40);
 const Color kDarkContinue = Color::rgb255(44, 82, 140);
 constexpr double kTitleSize = 16, kTitleMaxWidth = 220;
+const QString kBookList = QStringLiteral("level0");
 } // namespace
 
 Level1Scene::Level1Scene(Context &ctx) : m_ctx(ctx) {}
@@ -144,9 +145,23 @@ void Level1Scene::runDesktopQuestionChecks()
 
 void Level1Scene::resumeDesktopQuiz()
 {
-    if (m_ctx.stage.profile() != Profile::Win)
+    Globals &g = m_ctx.g;
+    if (m_ctx.stage.profile() != Profile::Win || !g.LLLLL ||
+        composer().previousName() != kBookList)
         return;
-    // The desktop build's resume of the quiz left open at exit ("LLLLL.json") goes here.
+    const QJsonValue recorded = g.LLLLL->value(QStringLiteral("select2"));
+    if (!recorded.isDouble() || !m_list)
+        return;
+    composer().removeScene(kBookList);
+    const int select222 = g.select222 != 0 ? g.select222 : int(recorded.toDouble());
+    g.desktopResumeLaunch = true;
+    launch(m_remembered, QuizFilter{});
+    g.select222 = select222;
+    if (composer().currentName() != QLatin1String("quiz")) {
+        // Nothing to ask on the remembered row: the record is spent, the list stays.
+        g.desktopResumeLaunch = false;
+        g.LLLLL = QJsonObject();
+    }
 }
 
 void Level1Scene::drawTopBar()
