@@ -154,14 +154,12 @@ void Level1Scene::resumeDesktopQuiz()
         return;
     composer().removeScene(kBookList);
     const int select222 = g.select222 != 0 ? g.select222 : int(recorded.toDouble());
+    // The record walks on once: the quiz takes its position, and a list that has nothing to
+    // ask on the remembered row does not try again on its reload.
+    g.LLLLL->remove(QStringLiteral("select2"));
     g.desktopResumeLaunch = true;
     launch(m_remembered, QuizFilter{});
     g.select222 = select222;
-    if (composer().currentName() != QLatin1String("quiz")) {
-        // Nothing to ask on the remembered row: the record is spent, the list stays.
-        g.desktopResumeLaunch = false;
-        g.LLLLL = QJsonObject();
-    }
 }
 
 void Level1Scene::drawTopBar()

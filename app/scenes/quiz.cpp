@@ -91,10 +91,8 @@ void QuizScene::startRun()
 {
     Globals &g = m_ctx.g;
     std::optional<int> desktopNowNum;
-    // While this scene is about to show, the composer's current scene is the one we came from.
-    const bool fromChapterList = composer().currentName() == kChapterList;
-    if (m_ctx.stage.profile() == Profile::Win && fromChapterList && g.desktopResumeLaunch &&
-        g.LLLLL) {
+    // Only the chapter list's resume of the quiz left open at exit takes the record's position.
+    if (m_ctx.stage.profile() == Profile::Win && g.desktopResumeLaunch && g.LLLLL) {
         const QJsonValue v = g.LLLLL->value(QStringLiteral("nowNum"));
         if (v.isDouble())
             desktopNowNum = int(v.toDouble());
