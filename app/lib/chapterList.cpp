@@ -135,6 +135,17 @@ QString bookCode(const std::vector<CategoryRecord> &ccc, const QString &select0,
     return {};
 }
 
+QString bookVersion(const std::vector<CategoryRecord> &ccc, const QString &select0,
+                    const QString &select1, const QString &current)
+{
+    QString version = current;
+    for (const CategoryRecord &r : ccc) {
+        if (r.C == select1 && r.B == select0 && !r.version.isEmpty())
+            version = r.version;
+    }
+    return version;
+}
+
 namespace {
 
 // The chapters of the book, each with the list that `take` gives for its record's P; records

@@ -68,6 +68,11 @@ CustomBook assembleCustomBook(Store &store, const QString &select0, const QStrin
 QString bookCode(const std::vector<CategoryRecord> &ccc, const QString &select0,
                  const QString &select1);
 
+/// The book's bank version: the "版本" of the last record of `ccc` in book `select1` of
+/// category `select0` that has a non-empty one, in table order; `current` when none has.
+QString bookVersion(const std::vector<CategoryRecord> &ccc, const QString &select0,
+                    const QString &select1, const QString &current);
+
 /// The book's chapters: the records of `ccc`, in table order, of book `select1` in category
 /// `select0` whose list in `byChapter` is not empty, each with its question list built by
 /// chapterQuestions() (which may leave it empty: the row stays). The lists are moved out of

@@ -30,6 +30,7 @@ namespace {
 const Color kDarkBackground = Color::rgb255(25, 28, 40);
 const Color kDarkContinue = Color::rgb255(44, 82, 140);
 constexpr double kTitleSize = 16, kTitleMaxWidth = 220;
+const QString kBookList = QStringLiteral("level0");
 } // namespace
 
 Level1Scene::Level1Scene(Context &ctx) : m_ctx(ctx) {}
@@ -135,6 +136,7 @@ void Level1Scene::collectChapters()
     m_starCount.clear();
     m_starCountAll.clear();
 
+    g.cccVersion = cl::bookVersion(g.ccc, g.select0, g.select1, g.cccVersion);
     if (custom)
         m_chapters = cl::bookChapters(g.ccc, g.select0, g.select1, custom->questions, &*custom);
     else
@@ -151,9 +153,21 @@ void Level1Scene::runDesktopQuestionChecks()
 
 void Level1Scene::resumeDesktopQuiz()
 {
-    if (m_ctx.stage.profile() != Profile::Win)
+    Globals &g = m_ctx.g;
+    if (m_ctx.stage.profile() != Profile::Win || !g.LLLLL ||
+        composer().previousName() != kBookList)
         return;
-    // The desktop build's resume of the quiz left open at exit ("LLLLL.json") goes here.
+    const QJsonValue recorded = g.LLLLL->value(QStringLiteral("select2"));
+    if (!recorded.isDouble() || !m_list)
+        return;
+    composer().removeScene(kBookList);
+    const int select222 = g.select222 != 0 ? g.select222 : int(recorded.toDouble());
+    // The record walks on once: the quiz takes its position, and a list that has nothing to
+    // ask on the remembered row does not try again on its reload.
+    g.LLLLL->remove(QStringLiteral("select2"));
+    g.desktopResumeLaunch = true;
+    launch(m_remembered, QuizFilter{});
+    g.select222 = select222;
 }
 
 void Level1Scene::drawTopBar()
