@@ -32,7 +32,7 @@ std::optional<QJsonArray> asList(const std::optional<QJsonValue> &v)
 std::vector<Question> loadQuiz(Store &store, const QString &fileName)
 {
     std::vector<Question> out;
-    const std::optional<QJsonValue> file = store.loadJsonTable(fileName);
+    const std::optional<QJsonValue> file = store.loadJsonTable(fileName, JsonKind::Array);
     if (!file || !file->isArray())
         return out;
     for (const QJsonValue &v : file->toArray()) {
@@ -70,7 +70,7 @@ QString quizFile(const QString &book, const QString &key)
 CustomBook assembleCustomBook(Store &store, const QString &select0, const QString &select1)
 {
     const QString listFile = quizListFile(select1);
-    const std::optional<QJsonArray> read = asList(store.loadJsonTable(listFile));
+    const std::optional<QJsonArray> read = asList(store.loadJsonTable(listFile, JsonKind::Array));
     if (!read)
         qCWarning(lcChapterList) << listFile << "holds no list; it is read as empty";
     QJsonArray list = read.value_or(QJsonArray());
@@ -133,6 +133,17 @@ QString bookCode(const std::vector<CategoryRecord> &ccc, const QString &select0,
             return r.P;
     }
     return {};
+}
+
+QString bookVersion(const std::vector<CategoryRecord> &ccc, const QString &select0,
+                    const QString &select1, const QString &current)
+{
+    QString version = current;
+    for (const CategoryRecord &r : ccc) {
+        if (r.C == select1 && r.B == select0 && !r.version.isEmpty())
+            version = r.version;
+    }
+    return version;
 }
 
 namespace {
@@ -284,7 +295,7 @@ int rememberedRow(const std::optional<QJsonValue> &select2File, const QString &k
 
 void rememberRow(Store &store, const QString &key, int row)
 {
-    const std::optional<QJsonValue> file = store.loadJsonTable(kSelect2File);
+    const std::optional<QJsonValue> file = store.loadJsonTable(kSelect2File, JsonKind::Object);
     if (file && !file->isObject()) {
         qCWarning(lcChapterList) << kSelect2File << "holds no object; the row is not stored";
         return;
@@ -297,7 +308,7 @@ void rememberRow(Store &store, const QString &key, int row)
 std::optional<int> scrollTopRow(int remembered, int numRows)
 {
     if (remembered >= 3 && numRows >= remembered + 1)
-        return remembered - 1;
+        return remembered - 2;
     return std::nullopt;
 }
 
@@ -353,20 +364,26 @@ std::array<int, 3> starLimitCounts(const std::vector<Chapter> &chapters, int row
 
 void deleteDownloadedQuiz(Store &store, const QString &code)
 {
-    const std::optional<QJsonValue> file = store.loadJsonTable(kDownloadedListFile);
+    deleteCustomQuiz(store, kDownloadedBook, code);
+}
+
+void deleteCustomQuiz(Store &store, const QString &book, const QString &key)
+{
+    const QString listFile = quizListFile(book);
+    const std::optional<QJsonValue> file = store.loadJsonTable(listFile, JsonKind::Array);
     if (file && file->isArray()) {
         QJsonArray list = file->toArray();
         for (qsizetype i = list.size() - 1; i >= 0; --i) {
-            if (entryKey(kDownloadedBook, list.at(i).toObject()) == code)
+            if (entryKey(book, list.at(i).toObject()) == key)
                 list.removeAt(i);
         }
-        store.saveJsonTable(QJsonValue(list), kDownloadedListFile);
+        store.saveJsonTable(QJsonValue(list), listFile);
     } else if (file) {
-        qCWarning(lcChapterList) << kDownloadedListFile << "holds no list; it is left alone";
+        qCWarning(lcChapterList) << listFile << "holds no list; it is left alone";
     }
-    const QString name = quizFile(kDownloadedBook, code);
-    if (code.isEmpty() || code.contains(u'/') || code.contains(u'\\')) {
-        qCWarning(lcChapterList) << "no quiz file to remove for the code" << code;
+    const QString name = quizFile(book, key);
+    if (key.isEmpty() || key.contains(u'/') || key.contains(u'\\')) {
+        qCWarning(lcChapterList) << "no quiz file to remove for" << key;
         return;
     }
     const QString path = store.documentsDir() + u'/' + name;

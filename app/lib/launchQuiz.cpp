@@ -393,7 +393,7 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
                 book.edit(i).applyOverride(*it);
         }
     }
-    const std::optional<QJsonValue> details = store.loadJsonTable(kDetailFile);
+    const std::optional<QJsonValue> details = store.loadJsonTable(kDetailFile, JsonKind::Object);
     if (!details)
         store.saveJsonTable(QJsonValue(QJsonObject()), kDetailFile);
     else if (details->isObject() && !details->toObject().isEmpty()) {
@@ -451,7 +451,8 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
     if (in.downloadedQuestions) {
         out.downloadedQuestions = *in.downloadedQuestions;
     } else {
-        const std::optional<QJsonValue> loaded = store.loadJsonTable(kServerFile);
+        const std::optional<QJsonValue> loaded =
+            store.loadJsonTable(kServerFile, JsonKind::Object);
         if (loaded && loaded->isObject())
             out.downloadedQuestions = loaded->toObject();
     }

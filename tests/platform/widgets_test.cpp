@@ -112,6 +112,33 @@ TEST_F(WidgetsTest, TapStopsAtTheObjectThatClaimedTheTouch)
     EXPECT_EQ(below, 1);
 }
 
+// Revealing a band of the content moves it just into view, and only when it is not.
+TEST_F(WidgetsTest, RevealScrollsJustFarEnoughToShowABand)
+{
+    const struct {
+        double position, top, bottom, expected;
+    } cases[] = {
+        {0, 100, 130, 0},       // in view
+        {0, 380, 410, -15},     // below: its bottom and the margin at the view's bottom
+        {-300, 100, 130, -95},  // above: its top and the margin at the view's top
+        {-300, 500, 530, -300}, // in view lower down
+        {0, 900, 1400, -895},   // taller than the view: its top
+        {0, 1980, 2010, -1600}, // no further than the content goes
+    };
+    for (const auto &c : cases) {
+        ScrollViewOptions so;
+        so.top = 40;
+        so.height = 400;
+        so.scrollHeight = 2000;
+        auto *sv = new ScrollView(root(), so);
+        sv->setContentPosition(c.position);
+        sv->reveal(c.top, c.bottom, 5, 200);
+        h.advance(250);
+        EXPECT_DOUBLE_EQ(sv->contentPosition(), c.expected) << c.position << " " << c.top;
+        sv->removeSelf();
+    }
+}
+
 // A button inside a scroll view: a move beyond 10 units becomes a scroll, a shorter one
 // still releases the button.
 TEST_F(WidgetsTest, ButtonInScrollViewHandsOverBeyondTenUnits)

@@ -194,6 +194,20 @@ public:
     /// release was consumed.
     bool pressBackKey();
 
+    // --- Keyboard shortcuts -----------------------------------------------------------------
+
+    /// The handler of keys that belong to the screen rather than to a native widget: it sees
+    /// each press of a key other than the back key (auto-repeats included) while no alert is
+    /// open and no text input, web view or other widget of the window has the keyboard, and
+    /// returns whether it used the key. An empty handler removes it.
+    void setShortcutHandler(std::function<bool(int key)> handler)
+    {
+        m_shortcutHandler = std::move(handler);
+    }
+    /// Presses and releases `key` through the window's key events, as the keyboard would;
+    /// returns whether the shortcut handler used the press.
+    bool pressShortcutKey(Qt::Key key);
+
     // --- System bars, tracking --------------------------------------------------------------
 
     void setSystemUiMode(SystemUiMode mode) { m_uiMode = mode; }
@@ -253,6 +267,8 @@ private:
 
     std::function<bool(KeyPhase)> m_backHandler;
     bool m_lastBackConsumed = false;
+    std::function<bool(int)> m_shortcutHandler;
+    bool m_lastShortcutUsed = false;
 
     SystemUiMode m_uiMode = SystemUiMode::Default;
     StatusBarStyle m_statusBar = StatusBarStyle::Default;
