@@ -131,6 +131,11 @@ const std::vector<Question> &bank(const QString &name)
     return decoded.emplace(name, std::move(questions)).first->second;
 }
 
+bool isDecoded(const QString &name)
+{
+    return bankStore().decoded.count(name) > 0;
+}
+
 std::vector<Question> loadBank(const QString &name)
 {
     return bank(name);
