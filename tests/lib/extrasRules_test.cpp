@@ -202,8 +202,9 @@ TEST(Appearance, GridsOpenOneItemPerFourHundredStars)
         // Open items come first in order and the locked ones follow them in order.
         for (std::size_t i = 0; i < colours.open.size(); ++i)
             EXPECT_EQ(colours.open[i], int(i) + 1);
-        if (!icons.locked.empty())
+        if (!icons.locked.empty()) {
             EXPECT_EQ(icons.locked.front(), c.openIcons + 1);
+        }
     }
     EXPECT_EQ(appearance::unlockPrice(6, kFreeColours), 400);
     EXPECT_EQ(appearance::unlockPrice(25, kFreeColours), 8000);

@@ -466,8 +466,9 @@ TEST(CardGame, ThreeLevelTwoWinsAddSix)
         game.playToTheEnd();
         ASSERT_TRUE(shown(h, "winOverlay"));
         EXPECT_TRUE(shown(h, "+ 2"));
-        if (round < 2)
+        if (round < 2) {
             ASSERT_TRUE(h.tap("再來一場"));
+        }
         h.advance(16);
     }
     EXPECT_EQ(h.readDocument("rewardStarNum1"), "10");

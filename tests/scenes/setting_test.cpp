@@ -243,8 +243,9 @@ TEST(SettingScreen, RowsLeadToTheirScreensAndBackComesHere)
     for (const Case &c : cases) {
         ASSERT_TRUE(tapRow(h, c.row)) << c.row;
         EXPECT_EQ(h.currentScene(), c.scene) << c.row;
-        if (c.select)
+        if (c.select) {
             EXPECT_EQ(h.app().globals().UI_settingSelect, c.select);
+        }
         EXPECT_FALSE(h.composer().hasScene("setting")) << "the settings go when left";
         EXPECT_TRUE(h.pressBack());
         h.advance(16);
