@@ -484,8 +484,8 @@ TEST(MoreApps, OwnPackageIsLeftOutAndTheRestKeepTheirOrder)
 
 TEST(MoreApps, DecodingAbsorbsBadRecords)
 {
-    const auto apps = moreApps::decode(
-        R"([{"A":"x","iOS":"id1","Android":"a.b","D":"d"}, 5, {"A":3}, {"A":"y","Android":"a.b"}])");
+    const auto apps = moreApps::decode(R"([{"A":"x","iOS":"id1","Android":"a.b","D":"d"}, 5,
+                                           {"A":3}, {"A":"y","Android":"a.b"}])");
     ASSERT_EQ(apps.size(), 3u);
     EXPECT_EQ(apps[1].A, "") << "a name that is not a text reads empty";
     EXPECT_EQ(moreApps::withoutOwn(apps, "a.b").size(), 1u) << "every copy of the package goes";
