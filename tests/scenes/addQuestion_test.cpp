@@ -127,8 +127,9 @@ TEST(AddQuestion, AQuestionTypedThroughTheInputMethodIsSavedFieldByField)
     const QString id = editor(h)->state().id;
     const QString file = "myQuiz_" + id + ".json";
     EXPECT_TRUE(h.readDocument(file).isEmpty()) << "nothing typed, no file";
-    for (QChar f : {u'Q', u'A', u'B', u'C', u'D', u'R'})
+    for (QChar f : {u'Q', u'A', u'B', u'C', u'D', u'R'}) {
         EXPECT_EQ(tabColour(h, f), Color::grey(0.72)) << "an empty field's tab is grey";
+    }
 
     ASSERT_TRUE(h.tap(QStringLiteral("tabQ")));
     h.advance(100);
@@ -189,8 +190,9 @@ TEST(AddQuestion, MovingBetweenQuestions)
     EXPECT_TRUE(h.find(QStringLiteral("此題尚未製作完成")));
     EXPECT_EQ(textOf(h, "questionCounter"), "4/4");
 
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(h.tap(QStringLiteral("上一題")));
+    }
     EXPECT_EQ(textOf(h, "questionCounter"), "1/4");
     ASSERT_TRUE(h.tap(QStringLiteral("上一題")));
     EXPECT_TRUE(h.find(QStringLiteral("已經是第一題了")));
@@ -260,15 +262,18 @@ TEST(AddQuestion, RetitlingSetsTheListTitleAndTheFirstQuestionsFileName)
         h.advance(100);
         ASSERT_TRUE(h.find(QStringLiteral("請輸入新名稱")));
         ASSERT_TRUE(h.native().keyboardFocus());
-        if (!c.typed.isEmpty())
+        if (!c.typed.isEmpty()) {
             ASSERT_TRUE(h.native().typeText(c.typed));
+        }
         ASSERT_TRUE(h.tap(QStringLiteral("retitlePanelSend")));
         h.advance(20);
         EXPECT_EQ(!h.find(QStringLiteral("retitlePanel")), c.taken) << c.typed.toStdString();
-        if (!c.toast.isEmpty())
+        if (!c.toast.isEmpty()) {
             EXPECT_TRUE(h.find(c.toast)) << c.typed.toStdString();
-        if (!c.taken)
+        }
+        if (!c.taken) {
             ASSERT_TRUE(h.tap(QStringLiteral("panelLayer"))) << "a tap beside it closes it";
+        }
         h.advance(1300);
     }
     EXPECT_EQ(textOf(h, "topBarTitle"), "十一個中文字的標題啊啊");
@@ -326,8 +331,9 @@ TEST(AddQuestion, TheBackKeyLeavesTheAnswerPanelAndTheEditor)
     h.advance(20);
     EXPECT_EQ(h.currentScene(), "level1");
     EXPECT_FALSE(h.native().keyboardFocus());
-    for (QPlainTextEdit *box : h.native().host()->findChildren<QPlainTextEdit *>())
+    for (QPlainTextEdit *box : h.native().host()->findChildren<QPlainTextEdit *>()) {
         EXPECT_FALSE(box->isVisible()) << "no text box is left over the chapter list";
+    }
 }
 
 TEST(AddQuestion, Screenshots)

@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <arpa/inet.h>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -71,11 +72,6 @@ bool waitForAlert(Harness &h)
 QString topAlert(Harness &h)
 {
     return h.alerts().isEmpty() ? QStringLiteral("<no alert>") : h.alerts().back().message;
-}
-
-Level1Scene *chapterList(Harness &h)
-{
-    return qobject_cast<Level1Scene *>(h.composer().scene(QStringLiteral("level1")));
 }
 
 /// The label under which the quiz in view shows the right option of its question.
@@ -158,8 +154,9 @@ TEST(QuizSharing, WrittenUploadedThrottledDownloadedPlayedAndReplaced)
             t::writeQuestion(a, {"第" + n + "題：哪一項正確？", "甲" + n, "乙" + n, "丙" + n,
                                  "丁" + n, i < 10 ? QChar(u'A' + i % 4) : QChar()}))
             << i;
-        if (i < 10)
+        if (i < 10) {
             ASSERT_TRUE(a.tap(QStringLiteral("下一題")));
+        }
     }
     ASSERT_TRUE(a.tap(QStringLiteral("backBtn")));
     ASSERT_EQ(a.currentScene(), "level1");
@@ -239,8 +236,9 @@ TEST(QuizSharing, WrittenUploadedThrottledDownloadedPlayedAndReplaced)
     // The quiz changed and uploaded 31 seconds later replaces the shared one.
     ASSERT_TRUE(a.tap(QStringLiteral("editArea")));
     ASSERT_TRUE(a.tap(QStringLiteral("修改試題")));
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 9; ++i) {
         ASSERT_TRUE(a.tap(QStringLiteral("上一題")));
+    }
     ASSERT_TRUE(t::writeField(a, u'Q', QStringLiteral("改過的第一題")));
     ASSERT_TRUE(a.tap(QStringLiteral("backBtn")));
     advanceTo(a, last, 31);
@@ -354,6 +352,64 @@ TEST(QuizSharing, AnUploadWithoutTheCodesOwnerTokenIsRefused)
     EXPECT_EQ(renewed.value("token").toString().size(), 64);
     EXPECT_EQ(served(server, code), original) << "the owner's quiz is untouched";
     EXPECT_TRUE(served(server, renewed.value("code").toString()).contains("假1"));
+}
+
+/// A quiz file of the listed questions: 'k' complete, 'q' without its question text, 'r'
+/// without an answer, 'c' without option C.
+QByteArray mixedQuiz(const QString &id, const QString &kinds)
+{
+    QJsonArray a;
+    for (int i = 0; i < kinds.size(); ++i) {
+        const QChar kind = kinds.at(i);
+        a.append(QJsonObject{{"N", id + u'_' + QString::number(i + 1)},
+                             {"Q", kind == u'q' ? "" : "題"},
+                             {"A", "甲"},
+                             {"B", "乙"},
+                             {"C", kind == u'c' ? "" : "丙"},
+                             {"D", "丁"},
+                             {"R", kind == u'r' ? "" : "C"}});
+    }
+    return QJsonDocument(a).toJson(QJsonDocument::Compact);
+}
+
+TEST(QuizSharing, TheUploadMinimumCountsAnswerableQuestions)
+{
+    ContentServer server;
+    ASSERT_TRUE(server.running()) << server.log().toStdString();
+    struct Case {
+        QString kinds;
+        std::optional<int> refusedWith; ///< nothing: the upload goes on to the confirm
+    };
+    const Case cases[] = {
+        {QStringLiteral("kkkkkkkkkrrr"), 9}, // twelve, three without an answer
+        {QStringLiteral("kkkkkkkkkc"), 9},
+        {QStringLiteral(""), 0},
+        {QStringLiteral("kkkkkkkkqq"), std::nullopt}, // no question text is still answerable
+        {QStringLiteral("kkkkkkkkkkr"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        Files files{{cl::kMadeListFile, R"([{"id":1700000000,"title":"小考"}])"}};
+        if (!c.kinds.isEmpty())
+            files.emplace_back("myQuiz_1700000000.json", mixedQuiz("1700000000", c.kinds));
+        Harness h(options(server.baseUrl(), files));
+        h.advance(400);
+        // The chapter list drops a quiz without a file: ask for the upload directly.
+        uq::shareQuiz(h.app().context(), QStringLiteral("1700000000"), {});
+        if (c.refusedWith) {
+            ASSERT_EQ(h.alerts().size(), 1) << c.kinds.toStdString();
+            EXPECT_EQ(h.alerts()[0].message, "目前題數 : " + QString::number(*c.refusedWith) +
+                                                 "\n需要有10題以上才可以上傳")
+                << c.kinds.toStdString();
+            EXPECT_EQ(h.app().network().pendingCount(), 0) << "no code is asked for";
+            continue;
+        }
+        EXPECT_TRUE(h.native().activityIndicatorVisible()) << "a first upload asks for a code";
+        ASSERT_TRUE(h.waitUntil([&h] { return h.find(QStringLiteral("是否要上傳資料")); }))
+            << c.kinds.toStdString();
+        EXPECT_FALSE(h.native().activityIndicatorVisible());
+        EXPECT_FALSE(storedCode(h).isEmpty()) << "the code is stored before the upload";
+        EXPECT_EQ(h.readDocument(uq::kLastUploadKey), "0") << "nothing sent before YES";
+    }
 }
 
 // A port on loopback that refuses connections: bound, so that no other program can take it
@@ -480,7 +536,7 @@ TEST(QuizSharing, CodesWithALetterASpaceOrNothingDoNothing)
 {
     Harness h(options(RefusingPort().url()));
     t::openCustomBook(h, cl::kDownloadedBook);
-    for (const QString code :
+    for (const QString &code :
          {QStringLiteral("12a"), QStringLiteral("1 2"), QString(), QStringLiteral(" 12"),
           QStringLiteral("１２"), QStringLiteral("-3")}) {
         if (!h.find(QStringLiteral("codeEntry"))) {
@@ -490,8 +546,9 @@ TEST(QuizSharing, CodesWithALetterASpaceOrNothingDoNothing)
         TextInput *field = h.native().keyboardFocus();
         ASSERT_TRUE(field);
         field->setText(QString());
-        if (!code.isEmpty())
+        if (!code.isEmpty()) {
             ASSERT_TRUE(h.native().typeText(code));
+        }
         ASSERT_TRUE(h.tap(QStringLiteral("codeEntrySend")));
         ASSERT_TRUE(h.native().keyboardFocus()) << "the panel stays: " << code.toStdString();
         ASSERT_TRUE(h.native().pressKey(Qt::Key_Return));
@@ -504,6 +561,17 @@ TEST(QuizSharing, CodesWithALetterASpaceOrNothingDoNothing)
     ASSERT_TRUE(h.tap(QStringLiteral("panelLayer")));
     EXPECT_FALSE(h.find(QStringLiteral("codeEntry")));
     EXPECT_FALSE(h.native().keyboardFocus());
+
+    // Leaving the list with the back key takes the open panel's field away with it.
+    ASSERT_TRUE(h.tap(QStringLiteral("+")));
+    ASSERT_TRUE(h.native().keyboardFocus());
+    h.pressBack();
+    h.advance(20);
+    EXPECT_EQ(h.currentScene(), "level0");
+    EXPECT_FALSE(h.native().keyboardFocus());
+    for (QLineEdit *field : h.native().host()->findChildren<QLineEdit *>()) {
+        EXPECT_FALSE(field->isVisible()) << "no field is left over the book list";
+    }
 }
 
 TEST(QuizSharing, Screenshots)
