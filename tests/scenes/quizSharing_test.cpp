@@ -6,6 +6,7 @@
 #include "harness/contentServer.h"
 #include "harness/harness.h"
 #include "harness/quizEditing.h"
+#include "harness/refusingPort.h"
 #include "lib/chapterList.h"
 #include "lib/myQuiz.h"
 #include "lib/quizRules.h"
@@ -23,20 +24,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <arpa/inet.h>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace platform;
 using vastelo::Level1Scene;
 using vastelo::test::ContentServer;
 using vastelo::test::Harness;
+using vastelo::test::RefusingPort;
 namespace cl = vastelo::chapterList;
 namespace uq = vastelo::uploadQuiz;
 namespace t = vastelo::test;
@@ -411,33 +409,6 @@ TEST(QuizSharing, TheUploadMinimumCountsAnswerableQuestions)
         EXPECT_EQ(h.readDocument(uq::kLastUploadKey), "0") << "nothing sent before YES";
     }
 }
-
-// A port on loopback that refuses connections: bound, so that no other program can take it
-// while the test runs, but never listening.
-class RefusingPort {
-public:
-    RefusingPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), len) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
-            m_port = ntohs(addr.sin_port);
-    }
-    ~RefusingPort()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 /// A content server stand-in on loopback for replies the real one never gives: a fixed body
 /// for every quiz, or a reply held back until the stub goes.
