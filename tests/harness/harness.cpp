@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-
 #include <functional>
 
 namespace vastelo::test {
@@ -22,7 +21,7 @@ bool shown(DisplayObject *o)
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 Harness::Harness() : Harness(Options{}) {}
 
@@ -49,6 +48,7 @@ void Harness::boot()
     o.clockMode = Clock::Mode::Virtual;
     o.showWindow = true;
     o.settings.contentServer = m_options.contentServer;
+    o.windowSize = m_options.windowSize;
     m_app = std::make_unique<App>(o);
     m_app->clock().setWallTime(m_options.wallTime);
     m_app->clock().seed(1);
@@ -203,4 +203,4 @@ QString Harness::screenshot(const QString &name)
     return path;
 }
 
-}  // namespace vastelo::test
+} // namespace vastelo::test

@@ -4,10 +4,10 @@
 #include "shell/app.h"
 
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <functional>
 #include <memory>
 
@@ -33,6 +33,8 @@ public:
         std::function<void(App &)> beforeStart;
         /// Content server base address (tests that start their own server set it).
         QUrl contentServer{QStringLiteral("http://127.0.0.1:9/")};
+        /// Window size in pixels; a taller one than 2:3 stands for a tall phone.
+        QSize windowSize{640, 960};
     };
     /// Options for a test that builds its own objects on an empty stage.
     static Options emptyStage()
@@ -100,4 +102,4 @@ private:
     std::unique_ptr<App> m_app;
 };
 
-}  // namespace vastelo::test
+} // namespace vastelo::test

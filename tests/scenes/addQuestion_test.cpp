@@ -30,9 +30,11 @@ namespace {
 using Files = std::vector<std::pair<QString, QByteArray>>;
 const QString kId = QStringLiteral("1700000000");
 
-Harness::Options options(Files files = {}, Profile profile = Profile::Android, bool dark = false)
+Harness::Options options(Files files = {}, Profile profile = Profile::Android, bool dark = false,
+                         QSize window = QSize(640, 960))
 {
     Harness::Options o;
+    o.windowSize = window;
     o.files = std::move(files);
     o.files.emplace_back(QStringLiteral("select0"), QStringLiteral("自訂題庫").toUtf8());
     o.profile = profile;
@@ -336,39 +338,61 @@ TEST(AddQuestion, TheBackKeyLeavesTheAnswerPanelAndTheEditor)
     }
 }
 
-TEST(AddQuestion, Screenshots)
+TEST(AddQuestion, ScreenshotsWithEveryPanelInsideTheScreen)
 {
-    struct Profile_ {
+    struct Look {
         const char *name;
         Profile profile;
+        bool dark;
+        QSize window;
     };
-    for (const Profile_ &p :
-         {Profile_{"android", Profile::Android}, Profile_{"win", Profile::Win}}) {
-        for (bool dark : {false, true}) {
-            const QString prefix = QStringLiteral("addQuestion_%1_%2_")
-                                       .arg(QLatin1String(p.name), dark ? QStringLiteral("dark")
-                                                                        : QStringLiteral("light"));
-            Files files = quizFiles(2);
-            Harness h(options(files, p.profile, dark));
-            editPresetQuiz(h);
-            ASSERT_TRUE(h.tap(QStringLiteral("下一題")));
-            ASSERT_TRUE(
-                t::writeField(h, u'Q', QStringLiteral("烤焙時麵包體積膨脹的主要原因為何？")));
-            ASSERT_TRUE(t::writeField(h, u'A', QStringLiteral("酵母產生二氧化碳")));
-            h.screenshot(prefix + "editor_half_filled");
-            ASSERT_TRUE(h.tap(QStringLiteral("tabB")));
-            h.advance(100);
-            ASSERT_TRUE(h.native().typeText(QStringLiteral("麵筋受熱凝固")));
-            h.screenshot(prefix + "text_panel");
-            ASSERT_TRUE(h.tap(QStringLiteral("返回")));
-            ASSERT_TRUE(h.tap(QStringLiteral("tabR")));
-            h.screenshot(prefix + "answer_panel");
-            ASSERT_TRUE(t::chooseAnswer(h, u'A'));
-            ASSERT_TRUE(h.tap(QStringLiteral("topBarTitle")));
-            h.advance(100);
-            ASSERT_TRUE(h.native().typeText(QStringLiteral("烘焙小考")));
-            h.screenshot(prefix + "retitle");
-        }
+    const Look looks[] = {
+        {"android_light", Profile::Android, false, {640, 960}},
+        {"android_dark", Profile::Android, true, {640, 960}},
+        {"win_light", Profile::Win, false, {640, 960}},
+        {"win_dark", Profile::Win, true, {640, 960}},
+        {"android_tall_light", Profile::Android, false, {640, 1386}},
+    };
+    const QRectF screen(0, 0, 320, 480);
+    for (const Look &look : looks) {
+        const QString prefix = QStringLiteral("addQuestion_%1_").arg(QLatin1String(look.name));
+        Harness h(options(quizFiles(2), look.profile, look.dark, look.window));
+        editPresetQuiz(h);
+        ASSERT_TRUE(h.tap(QStringLiteral("下一題")));
+        ASSERT_TRUE(t::writeField(h, u'Q', QStringLiteral("烤焙時麵包體積膨脹的主要原因為何？")));
+        ASSERT_TRUE(t::writeField(h, u'A', QStringLiteral("酵母產生二氧化碳")));
+        h.screenshot(prefix + "editor_half_filled");
+        DisplayObject *tabs = h.find(QStringLiteral("tabQ"));
+        DisplayObject *preview = h.find(QStringLiteral("previewQ"));
+        DisplayObject *next = h.find(QStringLiteral("nextButton"));
+        ASSERT_TRUE(tabs && preview && next) << look.name;
+        EXPECT_LE(tabs->contentBounds().bottom(), preview->contentBounds().top()) << look.name;
+        EXPECT_LE(preview->contentBounds().bottom(), next->contentBounds().top()) << look.name;
+        EXPECT_TRUE(screen.contains(next->contentBounds())) << look.name;
+
+        ASSERT_TRUE(h.tap(QStringLiteral("tabB")));
+        h.advance(100);
+        TextInput *box = h.native().keyboardFocus();
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(h.native().typeText(QStringLiteral("麵筋受熱凝固")));
+        h.screenshot(prefix + "text_panel");
+        DisplayObject *ok = h.find(QStringLiteral("OK"));
+        ASSERT_TRUE(ok);
+        EXPECT_LT(box->rect().bottom(), ok->contentBounds().top())
+            << look.name << ": the buttons stand below the box";
+        EXPECT_TRUE(screen.contains(box->rect())) << look.name;
+        ASSERT_TRUE(h.tap(QStringLiteral("返回")));
+        ASSERT_TRUE(h.tap(QStringLiteral("tabR")));
+        h.screenshot(prefix + "answer_panel");
+        ASSERT_TRUE(t::chooseAnswer(h, u'A'));
+        ASSERT_TRUE(h.tap(QStringLiteral("topBarTitle")));
+        h.advance(100);
+        ASSERT_TRUE(h.native().typeText(QStringLiteral("烘焙小考")));
+        h.screenshot(prefix + "retitle");
+        DisplayObject *send = h.find(QStringLiteral("retitlePanelSend"));
+        ASSERT_TRUE(send && h.native().keyboardFocus());
+        EXPECT_LE(h.native().keyboardFocus()->rect().right(), send->contentBounds().left())
+            << look.name << ": the field ends before 送出";
     }
 }
 
