@@ -31,10 +31,9 @@ using Files = std::vector<std::pair<QString, QByteArray>>;
 const QString kId = QStringLiteral("1700000000");
 
 Harness::Options options(Files files = {}, Profile profile = Profile::Android, bool dark = false,
-                         QSize window = QSize(640, 960))
+                         bool tall = false)
 {
-    Harness::Options o;
-    o.windowSize = window;
+    Harness::Options o = tall ? Harness::tallPhone(profile) : Harness::Options();
     o.files = std::move(files);
     o.files.emplace_back(QStringLiteral("select0"), QStringLiteral("自訂題庫").toUtf8());
     o.profile = profile;
@@ -344,19 +343,20 @@ TEST(AddQuestion, ScreenshotsWithEveryPanelInsideTheScreen)
         const char *name;
         Profile profile;
         bool dark;
-        QSize window;
+        bool tall;
     };
     const Look looks[] = {
-        {"android_light", Profile::Android, false, {640, 960}},
-        {"android_dark", Profile::Android, true, {640, 960}},
-        {"win_light", Profile::Win, false, {640, 960}},
-        {"win_dark", Profile::Win, true, {640, 960}},
-        {"android_tall_light", Profile::Android, false, {640, 1386}},
+        {"android_light", Profile::Android, false, false},
+        {"android_dark", Profile::Android, true, false},
+        {"win_light", Profile::Win, false, false},
+        {"win_dark", Profile::Win, true, false},
+        {"android_tall_light", Profile::Android, false, true},
+        {"ios_tall_dark", Profile::Ios, true, true},
     };
     const QRectF screen(0, 0, 320, 480);
     for (const Look &look : looks) {
         const QString prefix = QStringLiteral("addQuestion_%1_").arg(QLatin1String(look.name));
-        Harness h(options(quizFiles(2), look.profile, look.dark, look.window));
+        Harness h(options(quizFiles(2), look.profile, look.dark, look.tall));
         editPresetQuiz(h);
         ASSERT_TRUE(h.tap(QStringLiteral("下一題")));
         ASSERT_TRUE(t::writeField(h, u'Q', QStringLiteral("烤焙時麵包體積膨脹的主要原因為何？")));
