@@ -145,16 +145,23 @@ TEST(QuizSharing, WrittenUploadedThrottledDownloadedPlayedAndReplaced)
     Harness a(options(server.baseUrl()));
     t::openCustomBook(a, cl::kMadeBook);
     ASSERT_TRUE(a.tap(QStringLiteral("+")));
-    // Nine complete questions and a tenth without its answer, typed through the input method.
-    for (int i = 1; i <= 10; ++i) {
+    // Twelve questions typed through the input method, the last without its answer (the
+    // editor moves on only from a complete question) ...
+    for (int i = 1; i <= 12; ++i) {
         const QString n = QString::number(i);
         ASSERT_TRUE(
             t::writeQuestion(a, {"第" + n + "題：哪一項正確？", "甲" + n, "乙" + n, "丙" + n,
-                                 "丁" + n, i < 10 ? QChar(u'A' + i % 4) : QChar()}))
+                                 "丁" + n, i < 12 ? QChar(u'A' + i % 4) : QChar()}))
             << i;
-        if (i < 10) {
+        if (i < 12) {
             ASSERT_TRUE(a.tap(QStringLiteral("下一題")));
         }
+    }
+    EXPECT_EQ(a.find(QStringLiteral("questionCounter"))->text(), "12/12");
+    // ... and two more that cannot be asked once an option is taken away again.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(a.tap(QStringLiteral("上一題")));
+        ASSERT_TRUE(t::writeField(a, u'D', QString()));
     }
     ASSERT_TRUE(a.tap(QStringLiteral("backBtn")));
     ASSERT_EQ(a.currentScene(), "level1");
@@ -166,7 +173,7 @@ TEST(QuizSharing, WrittenUploadedThrottledDownloadedPlayedAndReplaced)
     ASSERT_TRUE(a.pressAlertButton(QStringLiteral("OK")));
     EXPECT_EQ(a.readDocument(uq::kLastUploadKey), "") << "a refused quiz is no upload attempt";
 
-    // Its answer chosen, the quiz has ten answerable questions.
+    // The last question's answer chosen, the quiz has ten answerable questions.
     ASSERT_TRUE(a.tap(QStringLiteral("editArea")));
     ASSERT_TRUE(a.tap(QStringLiteral("修改試題")));
     ASSERT_TRUE(t::chooseAnswer(a, u'D'));
@@ -202,7 +209,7 @@ TEST(QuizSharing, WrittenUploadedThrottledDownloadedPlayedAndReplaced)
     ASSERT_TRUE(b.pressAlertButton(QStringLiteral("OK")));
     EXPECT_FALSE(b.find(QStringLiteral("codeEntry")));
     const QJsonArray downloaded = document(b, "downloadedQuiz_" + code + ".json").toArray();
-    ASSERT_EQ(downloaded.size(), 10);
+    ASSERT_EQ(downloaded.size(), 12) << "the file travels whole";
     EXPECT_EQ(downloaded.at(2).toObject().value("N").toString(), code + "_3");
     EXPECT_EQ(downloaded.at(0).toObject().value("Q").toString(), "第1題：哪一項正確？");
     EXPECT_EQ(document(b, cl::kDownloadedListFile).toArray(),
@@ -234,7 +241,7 @@ TEST(QuizSharing, WrittenUploadedThrottledDownloadedPlayedAndReplaced)
     // The quiz changed and uploaded 31 seconds later replaces the shared one.
     ASSERT_TRUE(a.tap(QStringLiteral("editArea")));
     ASSERT_TRUE(a.tap(QStringLiteral("修改試題")));
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 11; ++i) {
         ASSERT_TRUE(a.tap(QStringLiteral("上一題")));
     }
     ASSERT_TRUE(t::writeField(a, u'Q', QStringLiteral("改過的第一題")));
