@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -425,6 +426,7 @@ public:
     {
         m_server.Get(R"(/apps/quiz/uploadedQuiz/(\d+)\.json)",
                      [this, status, body, hold](const httplib::Request &, httplib::Response &res) {
+                         m_asked = true;
                          if (hold) {
                              std::unique_lock lock(m_mutex);
                              m_released.wait(lock, [this] { return m_release; });
@@ -448,9 +450,12 @@ public:
         m_thread.join();
     }
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
+    /// Whether a request has reached it.
+    bool asked() const { return m_asked; }
 
 private:
     httplib::Server m_server;
+    std::atomic<bool> m_asked{false};
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_released;
@@ -478,26 +483,28 @@ TEST(QuizSharing, FailedDownloadsLeaveTheEarlierCopyAndTheListAsTheyWere)
     struct Case {
         const char *what;
         QUrl server;
-        double waitMs; ///< virtual time to let pass before the reply counts
+        const StubServer *holding; ///< the stub that holds the reply back, if any
         QString message;
     };
     const Case cases[] = {
-        {"404 Not Found from the real server", real.baseUrl(), 0, "找不到此試題"},
-        {"200 with an HTML page", html.url(), 0, "找不到此試題"},
-        {"200 with an empty list", empty.url(), 0, "找不到此試題"},
-        {"200 with records of the wrong kind", objects.url(), 0, "找不到此試題"},
-        {"a reply slower than 8 s", slow.url(), 8001, "連線失敗，請稍後在試。"},
-        {"connection refused", refusing.url(), 0, "連線失敗，請稍後在試。"},
+        {"404 Not Found from the real server", real.baseUrl(), nullptr, "找不到此試題"},
+        {"200 with an HTML page", html.url(), nullptr, "找不到此試題"},
+        {"200 with an empty list", empty.url(), nullptr, "找不到此試題"},
+        {"200 with records of the wrong kind", objects.url(), nullptr, "找不到此試題"},
+        {"a reply slower than 8 s", slow.url(), &slow, "連線失敗，請稍後在試。"},
+        {"connection refused", refusing.url(), nullptr, "連線失敗，請稍後在試。"},
     };
     for (const Case &c : cases) {
         Harness h(options(c.server, files));
         t::openCustomBook(h, cl::kDownloadedBook);
         enterCode(h, QStringLiteral("77"));
         EXPECT_TRUE(h.native().activityIndicatorVisible()) << c.what;
-        if (c.waitMs > 0) {
-            // Give the request time to reach the stub, then let the virtual clock run out.
-            h.waitUntil([] { return false; }, 200);
-            h.advance(c.waitMs);
+        if (c.holding) {
+            // Once the request is with the stub, the virtual clock runs past the timeout.
+            ASSERT_TRUE(h.waitUntil([&c] { return c.holding->asked(); })) << c.what;
+            h.advance(7900);
+            EXPECT_TRUE(h.alerts().isEmpty()) << "still waiting just before 8 s";
+            h.advance(101);
         }
         ASSERT_TRUE(waitForAlert(h)) << c.what;
         EXPECT_EQ(topAlert(h), c.message) << c.what;
