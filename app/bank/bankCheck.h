@@ -34,13 +34,23 @@ struct Options {
     // which this library does not link, so the caller supplies it; unset, pictures are not
     // decoded.
     std::function<bool(const QString &path)> pictureReadable;
+    // Single-answer questions a bank must hold before its answer spread and its share of
+    // right options that are the longest are judged; a handful of questions says nothing.
+    int minForFigures = 20;
+    // The share of a bank's single-answer questions that one answer letter may hold, and the
+    // share in which the right option may be the one longest option, in percent.
+    int maxAnswerLetterPercent = 40;
+    int maxLongestRightPercent = 35;
 };
 
 struct Report {
     QStringList errors;
     QMap<QString, int>
         counts; // "books 丙級檢定題庫", "questions 共同科目", "form multi-answer", ...
-    QString summary() const; // the counts, one per line, in a stable order
+    // Per bank, in file-name order: the answer letters of its single-answer questions and how
+    // often the right option is the one longest option.
+    QStringList figures;
+    QString summary() const; // the counts, one per line, in a stable order, then the figures
 };
 
 // Reads a bank folder (every *.json; "level0ccc.json" is the table) and a picture folder

@@ -58,6 +58,8 @@ TEST(BankCheck, WholeBuildPasses)
     print("Bank check, whole build:", report);
     EXPECT_TRUE(report.errors.isEmpty()) << report.errors.size() << " faults:\n"
                                          << qPrintable(joined(report));
+    // One line of answer letters and longest-option share per bank, every bank of the build.
+    EXPECT_EQ(report.figures.size(), 20 + 2 + 28) << qPrintable(report.figures.join("\n"));
 }
 
 // The common-subject book on its own: its catalog fragment, the two common banks and the
@@ -100,6 +102,8 @@ Options fixtureOptions(int minimum = 1)
     options.minPerChapter = minimum;
     options.minPerCommonChapter = minimum;
     options.complete = false;
+    // The fixture banks hold a few questions each; the answer-spread fixtures hold twelve.
+    options.minForFigures = 8;
     return options;
 }
 
@@ -222,6 +226,30 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"option_picture_no_option", 1, {"dataImage/07700_1_2_E.png", "has no option E"}},
         Fault{"shared_file_missing", 1, {"sameImage.json: entry \"90006_1\"", "90006_7.PNG"}},
         Fault{"unreadable_picture", 1, {"dataImage/90006_2_Q.png", "cannot be read"}},
+        Fault{"explanation_two_letters",
+              1,
+              {"07700.json: question 07700_1_2", "garbles under shuffled options",
+               "line 3 names 2 options"}},
+        Fault{"explanation_letter_in_sentence",
+              1,
+              {"07700.json: question 07700_2_3", "line 1 names (A) after other text"}},
+        Fault{"explanation_remark_between",
+              1,
+              {"07700.json: question 07700_1_2", "out of place in 12 of 24 option orders"}},
+        Fault{"empty_option",
+              1,
+              {"catering4y1_105.json: question 2", "option C is empty and has no picture"}},
+        Fault{"entrance_multi_answer",
+              1,
+              {"catering4y1_105.json: question 2", "R \"BD\" names several options"}},
+        Fault{"answer_spread",
+              1,
+              {"07700.json: the answer is A in 12 of 12 single-answer questions (100%)",
+               "more than 40%"}},
+        Fault{"longest_right",
+              1,
+              {"07700.json: the right option is the one longest option in 7 of 12",
+               "(58%), more than 35%"}},
         Fault{"", 3, {"level0ccc.json: row 3 (P \"07700_1\"", "has 2 questions, fewer than 3"}}),
     [](const testing::TestParamInfo<Fault> &info) {
         return std::string(*info.param.fixture ? info.param.fixture : "too_few_questions");
