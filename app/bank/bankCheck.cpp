@@ -900,8 +900,9 @@ private:
                             : book.category != kEntrance && !(hotel && b.file == kCommon1);
                     count += loaded ? 1 : 0;
                 }
-                const int minimum =
-                    kCommonCodes.contains(row->p) ? opt.minPerCommonChapter : opt.minPerChapter;
+                const int minimum = book.category == kEntrance      ? opt.minPerEntrancePaper
+                                    : kCommonCodes.contains(row->p) ? opt.minPerCommonChapter
+                                                                    : opt.minPerChapter;
                 if (count == 0)
                     fail(rowPlace(*row) +
                          QStringLiteral(": chapter of book %1 / %2 has no questions")

@@ -27,6 +27,7 @@ struct Input {
 struct Options {
     int minPerChapter = 10;       // questions a chapter must offer in the chapter list
     int minPerCommonChapter = 20; // the same for the six common-subject chapters
+    int minPerEntrancePaper = 25; // the same for each entrance paper
     // The whole build: every trade book of the bank table, the common-subject book with its
     // six chapters, all 28 entrance papers, the logo and the 12 shared-picture entries.
     bool complete = true;

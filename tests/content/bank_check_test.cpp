@@ -101,6 +101,7 @@ Options fixtureOptions(int minimum = 1)
     Options options = checkOptions();
     options.minPerChapter = minimum;
     options.minPerCommonChapter = minimum;
+    options.minPerEntrancePaper = minimum;
     options.complete = false;
     // The fixture banks hold a few questions each; the answer-spread fixtures hold twelve.
     options.minForFigures = 8;
