@@ -32,11 +32,14 @@ QString usage()
         "      without headings is the one chapter CODE (titled TITLE). Every question becomes\n"
         "      a record with N = chapter code + \"_\" + its number.\n"
         "  check BANK.json... [--catalog TABLE.json]... [--pictures DIR]...\n"
-        "        [--mute dontShowProblem.json]\n"
+        "        [--mute dontShowProblem.json] [--minimum N]\n"
         "  check --embedded\n"
         "      Runs every bank rule and the desktop proofreading checks, one line a fault\n"
-        "      (its rule in brackets), then a summary. Without --catalog the banks are checked\n"
+        "      (its rule in brackets) or a note (\"承上題\" questions, to confirm), then a\n"
+        "      summary. Without --catalog the banks are checked\n"
         "      against the app's own category table; --embedded checks the app's own banks.\n"
+        "      A chapter needs 10 questions (20 in the common subjects), or N with --minimum;\n"
+        "      --mute skips the questions whose keys (chapter code, \"_\", N) the file lists.\n"
         "  diff OLD NEW -o corrections.json\n"
         "      The question override map that turns OLD into NEW (two banks, or two folders\n"
         "      of banks paired by file name), for `vastelo-server corrections`.\n"
@@ -202,10 +205,10 @@ bool decodes(const QString &path)
 }
 
 // The desktop proofreading checks over every record of the input, as the chapter list runs
-// them: keys "P_N" in `muted` are skipped.
-std::vector<bankcheck::Fault> proofread(const bankcheck::Input &input, const QSet<QString> &muted)
+// them: keys "P_N" in `muted` are skipped. Notices go to `notes`, faults to `faults`.
+void proofread(const bankcheck::Input &input, const QSet<QString> &muted,
+               std::vector<bankcheck::Fault> &faults, std::vector<bankcheck::Fault> &notes)
 {
-    std::vector<bankcheck::Fault> faults;
     for (auto it = input.banks.begin(); it != input.banks.end(); ++it) {
         std::vector<bankcheck::Fault> ignored;
         const std::optional<QJsonArray> array = bankcheck::parseArray(it.key(), *it, ignored);
@@ -220,20 +223,20 @@ std::vector<bankcheck::Fault> proofread(const bankcheck::Input &input, const QSe
             if (muted.contains(key))
                 continue;
             for (const proofreading::ProofFault &f : proofreading::checkQuestion(q))
-                faults.push_back({QStringLiteral("desktop-") + f.rule,
-                                  QStringLiteral("%1: question %2 (key %3): \"%4\"")
-                                      .arg(it.key(), id, key, f.message)});
+                (f.notice ? notes : faults)
+                    .push_back({QStringLiteral("desktop-") + f.rule,
+                                QStringLiteral("%1: question %2 (key %3): \"%4\"")
+                                    .arg(it.key(), id, key, f.message)});
         }
     }
-    return faults;
 }
 
 } // namespace
 
 int runCheck(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const auto parsed =
-        parse("check", args, {"--catalog", "--pictures", "--mute"}, {"--embedded"}, err);
+    const auto parsed = parse("check", args, {"--catalog", "--pictures", "--mute", "--minimum"},
+                              {"--embedded"}, err);
     if (!parsed)
         return kUsage;
     const bool embedded = parsed->options.contains("--embedded");
@@ -244,6 +247,15 @@ int runCheck(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     bankcheck::Options options;
     options.pictureReadable = decodes;
+    if (parsed->options.contains("--minimum")) {
+        bool ok = false;
+        const int minimum = parsed->value("--minimum").toInt(&ok);
+        if (!ok || minimum < 0) {
+            err << "vastelo-bank check: --minimum takes a number of questions\n";
+            return kUsage;
+        }
+        options.minPerChapter = options.minPerCommonChapter = minimum;
+    }
     bankcheck::Input input;
     if (embedded) {
         input = bankcheck::readFolders({":/banks"}, {":/dataImage"});
@@ -295,26 +307,31 @@ int runCheck(const QStringList &args, QTextStream &out, QTextStream &err)
     }
 
     const bankcheck::Report report = bankcheck::check(input, options);
-    std::vector<bankcheck::Fault> faults = report.faults;
-    const std::vector<bankcheck::Fault> proof = proofread(input, muted);
-    faults.insert(faults.end(), proof.begin(), proof.end());
+    std::vector<bankcheck::Fault> faults = report.faults, notes;
+    proofread(input, muted, faults, notes);
 
     QMap<QString, int> byRule;
     for (const bankcheck::Fault &f : faults) {
         out << "[" << f.rule << "] " << f.message << "\n";
         ++byRule[f.rule];
     }
+    for (const bankcheck::Fault &f : notes)
+        out << "[note " << f.rule << "] " << f.message << "\n";
     int questions = 0;
     for (auto it = report.counts.begin(); it != report.counts.end(); ++it)
         if (it.key().startsWith(QLatin1String("questions ")))
             questions += it.value();
     out << input.banks.size() << (input.banks.size() == 1 ? " bank, " : " banks, ") << questions
         << " questions: ";
-    if (faults.empty()) {
-        out << "no faults\n";
+    if (faults.empty())
+        out << "no faults";
+    else
+        out << faults.size() << (faults.size() == 1 ? " fault" : " faults");
+    if (!notes.empty())
+        out << ", " << notes.size() << (notes.size() == 1 ? " note" : " notes");
+    out << "\n";
+    if (faults.empty())
         return kOk;
-    }
-    out << faults.size() << (faults.size() == 1 ? " fault\n" : " faults\n");
     for (auto it = byRule.begin(); it != byRule.end(); ++it)
         out << "  " << it.key() << ": " << it.value() << "\n";
     return kFaults;
