@@ -22,32 +22,34 @@ using namespace vastelo;
 
 QString usage()
 {
-    return QStringLiteral(
-        "usage: vastelo-bank COMMAND ...\n"
-        "\n"
-        "  import PAPER --chapter-code CODE [--title TITLE] -o BANK.json\n"
-        "      Reads an official question paper (PDF, or its plain text with pages separated\n"
-        "      by form feeds) into a bank. \"工作項目 NN：TITLE\" starts chapter CODE_NN; a "
-        "paper\n"
-        "      without headings is the one chapter CODE (titled TITLE). Every question becomes\n"
-        "      a record with N = chapter code + \"_\" + its number.\n"
-        "  check BANK.json... [--catalog TABLE.json]... [--pictures DIR]...\n"
-        "        [--mute dontShowProblem.json] [--minimum N]\n"
-        "  check --embedded\n"
-        "      Runs every bank rule and the desktop proofreading checks, one line a fault\n"
-        "      (its rule in brackets) or a note (\"承上題\" questions, to confirm), then a\n"
-        "      summary. Without --catalog the banks are checked\n"
-        "      against the app's own category table; --embedded checks the app's own banks.\n"
-        "      A chapter needs 10 questions (20 in the common subjects), or N with --minimum;\n"
-        "      --mute skips the questions whose keys (chapter code, \"_\", N) the file lists.\n"
-        "  diff OLD NEW -o corrections.json\n"
-        "      The question override map that turns OLD into NEW (two banks, or two folders\n"
-        "      of banks paired by file name), for `vastelo-server corrections`.\n"
-        "  answers BANK.json...\n"
-        "      The answer key of every chapter, as the desktop build shows it.\n"
-        "\n"
-        "Exit status: 0 done, 1 faults found (nothing written), 2 bad usage or unreadable "
-        "input.\n");
+    return QString::fromUtf8(R"(usage: vastelo-bank COMMAND ...
+
+  import PAPER --chapter-code CODE [--title TITLE] -o BANK.json
+      Reads an official question paper (a PDF, or its plain text with pages separated by
+      form feeds) into a bank. "工作項目 NN：TITLE" starts the chapter CODE_NN; a paper
+      without headings is the one chapter CODE (titled TITLE). Each question becomes a
+      record with N = its chapter code + "_" + its number.
+
+  check BANK.json... [--catalog TABLE]... [--pictures DIR]... [--minimum N]
+        [--mute dontShowProblem.json]
+  check --embedded
+      Runs every bank rule and the desktop proofreading checks: one line a fault (its
+      rule in brackets) or a note ("承上題" questions, to confirm), then a summary.
+      TABLE is a category table or a folder of table fragments, merged in file-name
+      order; without it the banks are checked against the app's own table. A chapter
+      needs 10 questions (20 in the common subjects), or N. --mute skips the questions
+      whose keys (chapter code, "_", N) the file lists. --embedded checks the app's own
+      banks, table and pictures.
+
+  diff OLD NEW -o corrections.json
+      The question override map that turns OLD into NEW (two banks, or two folders of
+      banks paired by file name), for `vastelo-server corrections`.
+
+  answers BANK.json...
+      The answer key of every chapter, as the desktop build shows it.
+
+Exit status: 0 done, 1 faults found (nothing written), 2 bad usage or unreadable input.
+)");
 }
 
 namespace {
@@ -275,8 +277,15 @@ int runCheck(const QStringList &args, QTextStream &out, QTextStream &err)
             input.banks.insert(name, *text);
         }
         // The category table: the fragments given, merged in order, or the app's own.
-        const QStringList catalogs =
-            parsed->options.value("--catalog", {":/banks/level0ccc.json"});
+        // A folder stands for its fragments in file-name order, as the build merges them.
+        QStringList catalogs;
+        for (const QString &path : parsed->options.value("--catalog", {":/banks/level0ccc.json"}))
+            if (QFileInfo(path).isDir())
+                for (const QString &name :
+                     QDir(path).entryList({"*.json"}, QDir::Files, QDir::Name))
+                    catalogs << QDir(path).filePath(name);
+            else
+                catalogs << path;
         QJsonArray rows;
         for (const QString &path : catalogs) {
             const std::optional<QByteArray> text = readFile(path, err);

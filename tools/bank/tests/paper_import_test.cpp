@@ -111,6 +111,31 @@ INSTANTIATE_TEST_SUITE_P(BothForms, PaperImport, testing::Values(true, false),
                              return std::string(info.param ? "Pdf" : "Text");
                          });
 
+// A paper without work item headings is one chapter under the code itself, as the common
+// subjects are ("90006"); its title page above the first question is not read.
+TEST(PaperImport, PaperWithoutHeadingsIsOneChapter)
+{
+    QTemporaryDir dir;
+    const QString paper = writePaper(
+        dir,
+        {{QStringLiteral("90006 職業安全衛生 共同科目"),
+          QStringLiteral("1. (3) 勞工發生職業災害時，雇主應於幾小時內通報？①48②24③8④72。"),
+          QStringLiteral("2. (12) 下列哪些屬於個人防護具？①安全帽②護目鏡③延長線④梯子。")}},
+        false);
+    const QString bank = dir.filePath("common.json");
+    const banktest::Run run = runTool(
+        {"import", paper, "--chapter-code", "90006", "--title", "職業安全衛生", "-o", bank});
+    ASSERT_EQ(run.status, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.out.toStdString(), (QStringLiteral("90006  職業安全衛生: 2 questions\n") + bank +
+                                      ": 2 questions in 1 chapter\n")
+                                         .toStdString());
+    const QJsonArray got = QJsonDocument::fromJson(banktest::readText(bank)).array();
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got.at(0).toObject(), record("勞工發生職業災害時，雇主應於幾小時內通報？", "48",
+                                           "24", "8", "72", "C", "90006", "90006_1"));
+    EXPECT_EQ(got.at(1).toObject().value("R"), "AB");
+}
+
 // ---- broken papers ------------------------------------------------------------------------
 
 struct Broken {
