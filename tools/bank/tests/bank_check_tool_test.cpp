@@ -144,7 +144,11 @@ QString writeBank(const QTemporaryDir &dir, const QJsonArray &records)
 TEST(CheckCommand, RunsTheDesktopProofreadingChecks)
 {
     QTemporaryDir dir;
-    QJsonArray records{question(1, {})};
+    // Question 1 is clean at the edges: options of exactly 440 bytes, single circled digits.
+    QJsonArray records{question(1, {{"A", QString(440, QLatin1Char('x'))},
+                                    {"B", QString(146, QChar(0x9EB5)) + "ab"},
+                                    {"C", "①②號"},
+                                    {"D", "②①號"}})};
     for (std::size_t i = 0; i < kProofs.size(); ++i)
         records.append(question(int(i) + 2, kProofs[i].fields));
     const banktest::Run run = runTool({"check", writeBank(dir, records), "--minimum", "1"});

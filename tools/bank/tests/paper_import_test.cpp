@@ -104,6 +104,18 @@ TEST_P(PaperImport, GivesExactlyTheRecordsOfThePaper)
             .toUtf8()))
         << written.left(120).constData();
     EXPECT_EQ(written.count('\n'), kExpected.size() + 2);
+
+    // The bank keeps every rule of the app's banks: against the app's own table the only
+    // faults are the chapters this short paper leaves empty, and the "①①" that the desktop
+    // build's proofreading flags for a look.
+    const banktest::Run check = runTool({"check", bank, "--minimum", "1"});
+    for (const QString &line : check.out.split('\n', Qt::SkipEmptyParts))
+        if (line.startsWith('['))
+            EXPECT_TRUE(line.startsWith("[chapter-empty] level0ccc.json") ||
+                        line.startsWith("[desktop-option-doubled-1] 07700.json: question "
+                                        "07700_1_3 "))
+                << qPrintable(line);
+    EXPECT_TRUE(check.out.contains("1 bank, 7 questions: 6 faults")) << qPrintable(check.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, PaperImport, testing::Values(true, false),
