@@ -24,11 +24,12 @@ QString usage()
 {
     return QString::fromUtf8(R"(usage: vastelo-bank COMMAND ...
 
-  import PAPER --chapter-code CODE [--title TITLE] -o BANK.json
+  import PAPER --chapter-code CODE [--title TITLE] -o BANK.json [--rows ROWS.json]
       Reads an official question paper (a PDF, or its plain text with pages separated by
       form feeds) into a bank. "工作項目 NN：TITLE" starts the chapter CODE_NN; a paper
       without headings is the one chapter CODE (titled TITLE). Each question becomes a
-      record with N = its chapter code + "_" + its number.
+      record with N = its chapter code + "_" + its number. --rows writes the category
+      table's rows of the trade's book: its chapters, then the common subjects.
 
   check BANK.json... [--catalog TABLE]... [--pictures DIR]... [--minimum N]
         [--mute dontShowProblem.json]
@@ -135,15 +136,69 @@ std::optional<overrides::BankRecords> readBank(const QString &path, QTextStream 
 
 // ---- import ------------------------------------------------------------------------------
 
+namespace {
+
+const bankcheck::TradeBook *tradeBookOf(const QString &code)
+{
+    for (const bankcheck::TradeBook &t : bankcheck::kTradeBooks)
+        if (code == QLatin1String(t.prefix))
+            return &t;
+    return nullptr;
+}
+
+// The category table's rows of the paper's book: its chapters ("1.TITLE"), then the
+// common-subject chapters as the app's table titles them, the food-hygiene ones left out of
+// the hotel-room book as they are in the app.
+QByteArray bookRows(const bankcheck::TradeBook &book, const Paper &paper, const QString &title)
+{
+    QJsonArray rows;
+    const QString category = QString::fromUtf8(book.category);
+    for (const PaperChapter &c : paper.chapters) {
+        const QString name =
+            c.number > 0 ? QStringLiteral("%1.%2").arg(c.number).arg(c.title) : title;
+        rows.append(QJsonObject{{"A", name},
+                                {"B", category},
+                                {"C", rows.isEmpty() ? QString::fromUtf8(book.book) : QString()},
+                                {"P", c.code}});
+    }
+    QFile table(QStringLiteral(":/banks/level0ccc.json"));
+    const QJsonArray app = table.open(QIODevice::ReadOnly)
+                               ? QJsonDocument::fromJson(table.readAll()).array()
+                               : QJsonArray();
+    const bool hotel = QString::fromUtf8(book.book) == QStringLiteral("旅館客房服務") &&
+                       category == QStringLiteral("丙級檢定題庫");
+    QString bookOfRow;
+    for (const QJsonValue &value : app) {
+        const QJsonObject row = value.toObject();
+        if (!row.value("C").toString().isEmpty())
+            bookOfRow = row.value("C").toString();
+        const QString p = row.value("P").toString();
+        if (bookOfRow != QStringLiteral("共同科目") || (hotel && p.startsWith("90010_")))
+            continue;
+        rows.append(QJsonObject{{"A", row.value("A")}, {"B", category}, {"C", ""}, {"P", p}});
+    }
+    return bankformat::writeBank(rows);
+}
+
+} // namespace
+
 int runImport(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const auto parsed = parse("import", args, {"--chapter-code", "--title", "-o"}, {}, err);
+    const auto parsed =
+        parse("import", args, {"--chapter-code", "--title", "-o", "--rows"}, {}, err);
     if (!parsed)
         return kUsage;
     const QString code = parsed->value("--chapter-code"), output = parsed->value("-o");
     if (parsed->positional.size() != 1 || code.isEmpty() || output.isEmpty()) {
         err << "usage: vastelo-bank import PAPER --chapter-code CODE [--title TITLE] "
-               "-o BANK.json\n";
+               "-o BANK.json [--rows ROWS.json]\n";
+        return kUsage;
+    }
+    const QString rowsPath = parsed->value("--rows");
+    const bankcheck::TradeBook *book = tradeBookOf(code);
+    if (!rowsPath.isEmpty() && !book) {
+        err << "vastelo-bank import: --rows needs a trade's chapter code; " << code
+            << " is none of the bank table's\n";
         return kUsage;
     }
     static const QRegularExpression codeForm(QStringLiteral("^[0-9A-Za-z_]+$"));
@@ -185,9 +240,11 @@ int runImport(const QStringList &args, QTextStream &out, QTextStream &err)
         err << paperPath << ": " << paper.problems.size() << " problems; no bank written\n";
         return kFaults;
     }
+    const QString title = parsed->value("--title");
     if (!writeFile(output, bankformat::writeBank(paper.records), err))
         return kUsage;
-    const QString title = parsed->value("--title");
+    if (!rowsPath.isEmpty() && !writeFile(rowsPath, bookRows(*book, paper, title), err))
+        return kUsage;
     for (const PaperChapter &c : paper.chapters)
         out << c.code << "  " << (c.title.isEmpty() ? title : c.title) << ": " << c.questions
             << " questions\n";

@@ -123,6 +123,41 @@ INSTANTIATE_TEST_SUITE_P(BothForms, PaperImport, testing::Values(true, false),
                              return std::string(info.param ? "Pdf" : "Text");
                          });
 
+// --rows gives the book's rows of the category table, which the bank passes against.
+TEST(PaperImport, RowsMakeTheBookOfTheCategoryTable)
+{
+    QTemporaryDir dir;
+    const QString paper = writePaper(dir, kPaper, false);
+    const QString bank = dir.filePath("07700.json"), rows = dir.filePath("25_baking.json");
+    const banktest::Run run =
+        runTool({"import", paper, "--chapter-code", "07700", "-o", bank, "--rows", rows});
+    ASSERT_EQ(run.status, 0) << qPrintable(run.err);
+    const QJsonArray got = QJsonDocument::fromJson(banktest::readText(rows)).array();
+    const auto row = [](const char *a, const char *c, const char *p) {
+        return QJsonObject{{"A", QString::fromUtf8(a)},
+                           {"B", QStringLiteral("丙級檢定題庫")},
+                           {"C", QString::fromUtf8(c)},
+                           {"P", QString::fromUtf8(p)}};
+    };
+    const QJsonArray expected = {row("1.原料之認識與選用", "烘焙食品", "07700_1"),
+                                 row("2.麵包製作", "", "07700_2"),
+                                 row("食品共同1.食品安全衛生", "", "90010_1"),
+                                 row("食品共同2.食品營養與標示", "", "90010_2"),
+                                 row("共同1.職業安全衛生", "", "90006"),
+                                 row("共同2.工作倫理與職業道德", "", "90007"),
+                                 row("共同3.環境保護", "", "90008"),
+                                 row("共同4.節能減碳", "", "90009")};
+    EXPECT_EQ(got, expected) << banktest::readText(rows).constData();
+
+    const QString common =
+        QStringLiteral(VASTELO_SOURCE_DIR "/resources/banks/catalog/10_c_common.json");
+    const banktest::Run check =
+        runTool({"check", bank, "--catalog", common, "--catalog", rows, "--minimum", "1"});
+    EXPECT_TRUE(
+        check.out.endsWith("1 bank, 7 questions: 1 fault\n  desktop-option-doubled-1: 1\n"))
+        << qPrintable(check.out);
+}
+
 // A paper without work item headings is one chapter under the code itself, as the common
 // subjects are ("90006"); its title page above the first question is not read.
 TEST(PaperImport, PaperWithoutHeadingsIsOneChapter)
