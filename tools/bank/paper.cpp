@@ -17,7 +17,7 @@ constexpr int kEdgeLines = 2; // lines at the top and the bottom of a page that 
 const QRegularExpression &headingPattern()
 {
     static const QRegularExpression re(
-        QStringLiteral("^工作項目\\s*([0-9０-９]+)\\s*[：:]\\s*(.*?)\\s*$"));
+        QStringLiteral("^(?:.*\\s)?工作項目\\s*([0-9０-９]+)\\s*[：:]\\s*(.*?)\\s*$"));
     return re;
 }
 
@@ -130,12 +130,13 @@ public:
 
     void feed(const Line &line)
     {
-        const QRegularExpressionMatch heading = headingPattern().match(line.text);
+        const QRegularExpressionMatch question = questionPattern().match(line.text);
+        const QRegularExpressionMatch heading =
+            question.hasMatch() ? QRegularExpressionMatch() : headingPattern().match(line.text);
         if (heading.hasMatch()) {
             startChapter(line, asciiDigits(heading.captured(1)).toInt(), heading.captured(2));
             return;
         }
-        const QRegularExpressionMatch question = questionPattern().match(line.text);
         if (question.hasMatch()) {
             finishQuestion();
             if (m_chaptered && m_paper.chapters.empty()) {

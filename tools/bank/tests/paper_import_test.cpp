@@ -158,6 +158,32 @@ TEST(PaperImport, RowsMakeTheBookOfTheCategoryTable)
         << qPrintable(check.out);
 }
 
+// The running header may carry the work item: it starts the chapter on its first page and
+// repeats it on the next, where a question goes on from the page before.
+TEST(PaperImport, RunningHeaderCarriesTheWorkItem)
+{
+    QTemporaryDir dir;
+    const QString header = QStringLiteral("07700 烘焙食品 丙級 工作項目01：原料之認識與選用");
+    const QString paper = writePaper(
+        dir,
+        {{header, QStringLiteral("題號 答案 題目"),
+          QStringLiteral(
+              "1. (2) 製作吐司麵包宜選用下列哪一種麵粉？①低筋麵粉②高筋麵粉③蛋糕專用粉④澄粉。"),
+          QStringLiteral("2. (1) 奶油的主要成分為何？①乳脂肪②蛋白")},
+         {header, QStringLiteral("題號 答案 題目"), QStringLiteral("質③醣類④礦物質。"),
+          QStringLiteral("3. (4) 細砂糖的主要成分為何？①果糖②麥芽糖③乳糖④蔗糖。")}},
+        true);
+    const QString bank = dir.filePath("07700.json");
+    const banktest::Run run = runTool({"import", paper, "--chapter-code", "07700", "-o", bank});
+    ASSERT_EQ(run.status, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("07700_1  原料之認識與選用: 3 questions\n")))
+        << qPrintable(run.out);
+    const QJsonArray got = QJsonDocument::fromJson(banktest::readText(bank)).array();
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got.at(1).toObject(), record("奶油的主要成分為何？", "乳脂肪", "蛋白質", "醣類",
+                                           "礦物質", "A", "07700_1", "07700_1_2"));
+}
+
 // A paper without work item headings is one chapter under the code itself, as the common
 // subjects are ("90006"); its title page above the first question is not read.
 TEST(PaperImport, PaperWithoutHeadingsIsOneChapter)
