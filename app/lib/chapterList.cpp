@@ -135,6 +135,13 @@ QString bookCode(const std::vector<CategoryRecord> &ccc, const QString &select0,
     return {};
 }
 
+QString rowSecondLine(const Chapter &chapter, bool desktop)
+{
+    if (!chapter.code.isEmpty())
+        return QStringLiteral("試題代碼 : ") + chapter.code;
+    return desktop ? chapter.record.P : QString();
+}
+
 QString bookVersion(const std::vector<CategoryRecord> &ccc, const QString &select0,
                     const QString &select1, const QString &current)
 {

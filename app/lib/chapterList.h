@@ -68,6 +68,11 @@ CustomBook assembleCustomBook(Store &store, const QString &select0, const QStrin
 QString bookCode(const std::vector<CategoryRecord> &ccc, const QString &select0,
                  const QString &select1);
 
+/// The faint second line under a chapter row's title: "試題代碼 : " and the share code of a
+/// quiz that has one; on the desktop build the chapter's code P on every other chapter row;
+/// otherwise empty (the title stays in the middle of the row).
+QString rowSecondLine(const Chapter &chapter, bool desktop);
+
 /// The book's bank version: the "版本" of the last record of `ccc` in book `select1` of
 /// category `select0` that has a non-empty one, in table order; `current` when none has.
 QString bookVersion(const std::vector<CategoryRecord> &ccc, const QString &select0,

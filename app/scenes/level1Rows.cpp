@@ -9,6 +9,8 @@
 #include "platform/widgets/tableview.h"
 #include "scenes/level1.h"
 
+#include "bank/proofreading.h"
+
 #include <QPointer>
 #include <cmath>
 #include <memory>
@@ -123,8 +125,9 @@ void Level1Scene::renderRow(TableRow &row)
     line->setStrokeWidth(0.8);
 
     const cl::Chapter *chapter = index > 0 ? &m_chapters[std::size_t(index - 1)] : nullptr;
-    const QString code = chapter ? chapter->code : QString();
-    const double labelY = code.isEmpty() ? h / 2 : h * 0.36;
+    const QString second =
+        chapter ? cl::rowSecondLine(*chapter, m_ctx.stage.profile() == Profile::Win) : QString();
+    const double labelY = second.isEmpty() ? h / 2 : h * 0.36;
     auto *label = new Text(v, chapter ? chapter->record.A : kOverallLabel, kLabelLeft, labelY,
                            TextOptions{Font::Sans, g.rowLabelSize * 0.88, 0, TextAlign::Left});
     label->setAnchor(0, 0.5);
@@ -134,10 +137,10 @@ void Level1Scene::renderRow(TableRow &row)
             label->setFontSize(s);
             return label->width();
         }));
-    if (!code.isEmpty()) {
-        auto *codeLine =
-            new Text(v, QStringLiteral("試題代碼 : ") + code, kLabelLeft, h * 0.74,
-                     TextOptions{Font::Sans, g.rowLabelSize * 0.58, 0, TextAlign::Left});
+    if (!second.isEmpty()) {
+        auto *codeLine = new Text(v, second, kLabelLeft, h * 0.74,
+                                  TextOptions{Font::Sans, g.rowLabelSize * 0.58, 0, TextAlign::Left});
+        codeLine->setObjectName(QStringLiteral("rowSecondLine"));
         codeLine->setAnchor(0, 0.5);
         codeLine->setColor(dark ? Color::grey(0.7, 0.8) : Color::grey(0.45, 0.8));
     }
@@ -296,6 +299,11 @@ void Level1Scene::openPanel(int row, std::optional<RecordKind> kind)
     data.hasStars = f.stars > 0;
     if (m_downloadedBook && row > 0)
         data.code = m_chapters[std::size_t(row - 1)].path;
+    if (m_ctx.stage.profile() == Profile::Win && !m_downloadedBook && row > 0) {
+        const QString P = m_chapters[std::size_t(row - 1)].record.P;
+        data.answerKeyTitle = P;
+        data.answerKey = m_answerKeys.value(P, proofreading::answerKey({}));
+    }
     PanelActions actions = panelActions(row, saveProgress::kFileName);
     const QString code = data.code;
     actions.deleteQuiz = [this, code] {

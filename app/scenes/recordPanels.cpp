@@ -268,6 +268,15 @@ void openStarsPanel(Context &ctx, Group *parent, const StarsPanelData &data, Pan
             *p, 160, resetY, kResetWidth, kResetHeight * r, QStringLiteral("刪除試題"), 13, false,
             [p](const TouchEvent &) { confirm(p, kDeleteMessage, p->actions.deleteQuiz); });
     }
+    if (data.answerKey) {
+        const QString title = data.answerKeyTitle, key = *data.answerKey;
+        Button *answers = roundedButton(
+            *p, 160, resetY + 35 * r, kResetWidth, kResetHeight * r, QStringLiteral("顯示答案"), 13,
+            false, [p, title, key](const TouchEvent &) {
+                p->ctx.native.showAlert(title, key, {QStringLiteral("OK")});
+            });
+        answers->setObjectName(QStringLiteral("showAnswers"));
+    }
 }
 
 } // namespace vastelo
