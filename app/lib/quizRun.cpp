@@ -159,7 +159,12 @@ struct ResumeFiles {
     std::vector<std::optional<std::vector<int>>> orders; ///< read only with a stored set
 };
 
-/// Reads the resume files; nothing, with the reason logged, when one of them is unusable.
+/// Reads the resume files; nothing, with the reason logged, when one of them is unusable. A
+/// run is resumed whole or not at all: the answers, the record and the wrong list are saved
+/// together at every save point, and the set together with its orders, so a run that lacks one
+/// of them (never saved, or unreadable and moved aside by the store) is not resumed; resuming
+/// the counts without the answers would let an answered question be booked again. Only the
+/// set may be missing, when the caller has one in memory to stand in for it.
 std::optional<ResumeFiles> readResumeFiles(Store &store)
 {
     ResumeFiles f;
@@ -172,6 +177,10 @@ std::optional<ResumeFiles> readResumeFiles(Store &store)
         store.keepAside(file);
         return reject(file, why);
     };
+    for (const QString &file : {kRepliedFile, kRecordFile, kWrongFile}) {
+        if (!store.loadJsonTable(file))
+            return reject(file, "is missing");
+    }
 
     if (const auto v = store.loadJsonTable(kRepliedFile)) {
         if (!v->isArray())
@@ -204,25 +213,26 @@ std::optional<ResumeFiles> readResumeFiles(Store &store)
         f.set = questionsFromJson(*v);
         if (!f.set || f.set->empty())
             return reject(kArrayFile, "is not a non-empty array of question records");
-        if (const auto seq = store.loadJsonTable(kSequenceFile)) {
-            if (!seq->isArray())
-                return rejectKind(kSequenceFile, "is not an array");
-            for (const QJsonValue &e : seq->toArray()) {
-                if (e.isNull()) {
-                    f.orders.emplace_back();
-                    continue;
-                }
-                if (!e.isArray())
-                    return reject(kSequenceFile, "holds an element that is no order");
-                std::vector<int> order;
-                for (const QJsonValue &i : e.toArray()) {
-                    const std::optional<int> n = wholeNumber(i);
-                    if (!n)
-                        return reject(kSequenceFile, "holds an index that is no number");
-                    order.push_back(*n);
-                }
-                f.orders.push_back(std::move(order));
+        const auto seq = store.loadJsonTable(kSequenceFile);
+        if (!seq)
+            return reject(kSequenceFile, "is missing beside its question set");
+        if (!seq->isArray())
+            return rejectKind(kSequenceFile, "is not an array");
+        for (const QJsonValue &e : seq->toArray()) {
+            if (e.isNull()) {
+                f.orders.emplace_back();
+                continue;
             }
+            if (!e.isArray())
+                return reject(kSequenceFile, "holds an element that is no order");
+            std::vector<int> order;
+            for (const QJsonValue &i : e.toArray()) {
+                const std::optional<int> n = wholeNumber(i);
+                if (!n)
+                    return reject(kSequenceFile, "holds an index that is no number");
+                order.push_back(*n);
+            }
+            f.orders.push_back(std::move(order));
         }
     }
     return f;
@@ -250,6 +260,21 @@ bool fitsSet(const ResumeFiles &f, const std::vector<Question> &set)
         return reject(kRecordFile, "names a position outside the question set");
     return true;
 }
+
+} // namespace
+
+bool canResume(Store &store)
+{
+    const std::optional<ResumeFiles> f = readResumeFiles(store);
+    if (!f || !f->set) {
+        if (f)
+            warnUnusable(kArrayFile, "is missing");
+        return false;
+    }
+    return fitsSet(*f, *f->set);
+}
+
+namespace {
 
 void saveSetAndOrders(const QuizRun &run, const std::vector<Question> &set, Store &store)
 {

@@ -76,10 +76,12 @@ void Level0Scene::willShow()
     countVisit();
     resumeOnDesktop(previous.isEmpty());
 
-    // Coming back from anywhere but the category menu, the list stands where it was left.
+    // Coming back from anywhere but the category menu, the list stands where it was left. The
+    // one stored position serves every category, so it is clamped to this list's content: a
+    // position from a long category would leave a short one scrolled past its last card.
     if (previous != kCoverMenu) {
         const double stored = m_ctx.store.readKeyNumber(kScrollKey).value_or(0);
-        m_scroll->setContentPosition(std::isfinite(stored) ? stored : 0);
+        m_scroll->scrollToPosition(std::isfinite(stored) ? stored : 0, 0);
     }
 }
 

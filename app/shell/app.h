@@ -29,6 +29,7 @@ struct AppOptions {
     platform::Profile profile = platform::hostProfile();
     platform::Clock::Mode clockMode = platform::Clock::Mode::Real;
     QSize windowSize{640, 960};
+    platform::Insets insets;  ///< the device's status bar, notch and home indicator
     bool showWindow = true;
     AppSettings settings;
 };

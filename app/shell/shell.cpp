@@ -43,6 +43,7 @@ void Shell::start()
     store.readKeyFile(QStringLiteral("sumRightNum"));
     store.readKeyFile(QStringLiteral("sumAllNum"));
     m_startTime = m_ctx.clock.now();
+    g.appStartTime = m_startTime;
     // 3. System bars.
     m_ctx.native.setStatusBar(StatusBarStyle::TranslucentLight);
     if (profile == Profile::Android)

@@ -47,7 +47,7 @@ quiz="$work/quiz.json"
 } >"$quiz"
 
 # The content server on a free port, with a quiz uploaded the way the app does it.
-"$server_bin" --port 0 --data "$work/server-data" --threads "$connections" \
+"$server_bin" --port 0 --data "$work/server-data" \
   --count-limit 0 --upload-limit 0 >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do
