@@ -145,8 +145,7 @@ Admission ContentServer::admit(const HttpRequest &request)
     Admission admission;
     const Route *route = routeOf(request.path);
     if (!route) {
-        admission.refusal =
-            HttpResponse::refusal(404, "Not Found", "no such path", "no such path");
+        admission.reply = HttpResponse::refusal(404, "Not Found", "no such path", "no such path");
         return admission;
     }
     if (std::find(route->methods.begin(), route->methods.end(), request.method) ==
@@ -154,17 +153,19 @@ Admission ContentServer::admit(const HttpRequest &request)
         HttpResponse refusal =
             HttpResponse::refusal(405, "Error", "method", "method not allowed on this path");
         refusal.headers.emplace_back("Allow", joined(route->methods));
-        admission.refusal = std::move(refusal);
+        admission.reply = std::move(refusal);
         return admission;
     }
     // Rate limits are taken before the body is read, so that a refused client costs nothing.
     if (route->path == Path::Upload && !m_uploadLimit.allow(request.client))
-        admission.refusal = tooMany(m_uploadLimit, "uploads");
+        admission.reply = tooMany(m_uploadLimit, "uploads");
     else if (route->path == Path::Count && !m_countLimit.allow(request.client))
-        admission.refusal = tooMany(m_countLimit, "new codes");
+        admission.reply = tooMany(m_countLimit, "new codes");
     else if ((route->path == Path::Report || route->path == Path::Feedback) &&
              request.method == "POST" && !m_reportLimit.allow(request.client))
-        admission.refusal = tooMany(m_reportLimit, "reports");
+        admission.reply = tooMany(m_reportLimit, "reports");
+    else if (route->path == Path::Download)
+        admission.reply = cachedDownload(request);
     admission.maxBody = request.method == "POST" ? route->maxBody : 0;
     return admission;
 }
@@ -244,15 +245,35 @@ HttpResponse ContentServer::upload(const HttpRequest &request)
     return text("OK");
 }
 
+std::optional<HttpResponse> ContentServer::cachedDownload(const HttpRequest &request)
+{
+    std::string name;
+    routeOf(request.path, &name);
+    const auto code = parseShareCode(name);
+    const auto stamp = m_store.commitStamp();
+    if (!code || !stamp)
+        return std::nullopt;
+    const auto quiz = m_quizzes.get(*code, *stamp);
+    if (!quiz)
+        return std::nullopt;
+    HttpResponse response = json(*quiz);
+    applyRange(request.range, response);
+    return response;
+}
+
 HttpResponse ContentServer::download(const HttpRequest &request, const std::string &name)
 {
     const auto code = parseShareCode(name);
     if (!code)
         return HttpResponse::refusal(404, "Not Found", "no quiz", "not a share code");
+    // Taken before the read: the quiz is kept only if nothing was committed since.
+    const auto stamp = m_store.commitStamp();
     auto quiz = m_store.quiz(*code);
     if (!quiz)
         return HttpResponse::refusal(404, "Not Found", "no quiz",
                                      "no quiz under code " + std::to_string(*code));
+    if (stamp)
+        m_quizzes.put(*code, *stamp, *quiz);
     HttpResponse response = json(std::move(*quiz));
     applyRange(request.range, response);
     return response;

@@ -4,6 +4,7 @@
 
 #include "http_server.h"
 #include "options.h"
+#include "quiz_cache.h"
 #include "rate_limiter.h"
 #include "store.h"
 
@@ -44,6 +45,9 @@ private:
     HttpResponse count(const HttpRequest &request);
     HttpResponse upload(const HttpRequest &request);
     HttpResponse download(const HttpRequest &request, const std::string &code);
+    // A download answered from memory, when the cache holds the quiz under the database's
+    // current commit stamp.
+    std::optional<HttpResponse> cachedDownload(const HttpRequest &request);
     HttpResponse corrections(const HttpRequest &request);
     HttpResponse health();
     HttpResponse form(const HttpRequest &request, Path path);
@@ -54,6 +58,7 @@ private:
     RateLimiter m_countLimit;
     RateLimiter m_uploadLimit;
     RateLimiter m_reportLimit;
+    QuizCache m_quizzes;
     HttpServer m_http;
 };
 

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -101,8 +103,26 @@ public:
     Impl(const Options &options, HttpService &service)
         : options(options), service(service), proxies(options.trustedProxies),
           counter(options.maxConnections, options.maxConnectionsPerClient), work(options.threads),
-          acceptor(net::make_strand(io))
-    {}
+          loops(makeLoops(options.ioThreads)), acceptor(*loops.front())
+    {
+        for (auto &loop : loops)
+            guards.emplace_back(loop->get_executor());
+    }
+
+    // One event loop per I/O thread, each run by its thread alone: a single loop shared by
+    // all threads makes its one reactor the bottleneck under load.
+    static std::vector<std::unique_ptr<net::io_context>> makeLoops(unsigned count)
+    {
+        if (count == 0)
+            count = std::max(1u, std::thread::hardware_concurrency());
+        std::vector<std::unique_ptr<net::io_context>> out;
+        for (unsigned i = 0; i < count; ++i)
+            out.push_back(std::make_unique<net::io_context>(1));
+        return out;
+    }
+
+    // The loop of the next accepted connection, in turn.
+    net::io_context &nextLoop() { return *loops[nextLoopIndex++ % loops.size()]; }
 
     bool bind();
     void accept();
@@ -117,8 +137,11 @@ public:
     TrustedProxies proxies;
     ConnectionCounter counter;
     RefusalLog refusals;
-    net::io_context io;
     net::thread_pool work;
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    // Keep every loop running while it has no connection, until stop().
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+    std::size_t nextLoopIndex = 0;
     tcp::acceptor acceptor;
     int port = 0;
     std::atomic<bool> stopping{false};
@@ -282,10 +305,10 @@ private:
 
         Admission admission = m_server.service.admit(m_request);
         const bool hasBody = !m_parser->is_done();
-        if (admission.refusal) {
+        if (admission.reply) {
             if (hasBody)
-                admission.refusal->close = true; // its body stays unread
-            return respond(std::move(*admission.refusal));
+                admission.reply->close = true; // its body stays unread
+            return respond(std::move(*admission.reply));
         }
         if (!hasBody)
             return dispatchWork();
@@ -523,7 +546,7 @@ bool HttpServer::Impl::bind()
 
 void HttpServer::Impl::accept()
 {
-    acceptor.async_accept(net::make_strand(io), [this](error_code error, tcp::socket socket) {
+    acceptor.async_accept(nextLoop(), [this](error_code error, tcp::socket socket) {
         if (error == net::error::operation_aborted || !acceptor.is_open())
             return;
         if (!error) {
@@ -596,13 +619,10 @@ void HttpServer::serve()
     if (m_impl->stopping)
         return;
     net::post(m_impl->acceptor.get_executor(), [this] { m_impl->accept(); });
-    unsigned count = m_impl->options.ioThreads;
-    if (count == 0)
-        count = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < count; ++i)
-        threads.emplace_back([this] { m_impl->io.run(); });
-    m_impl->io.run();
+    for (std::size_t i = 1; i < m_impl->loops.size(); ++i)
+        threads.emplace_back([this, i] { m_impl->loops[i]->run(); });
+    m_impl->loops.front()->run();
     for (auto &thread : threads)
         thread.join();
     m_impl->work.join();
@@ -624,6 +644,9 @@ void HttpServer::stop()
         }
         for (auto &session : open)
             session->shutdownWhenIdle();
+        // Each loop ends once its last connection has.
+        for (auto &guard : m_impl->guards)
+            guard.reset();
     });
 }
 

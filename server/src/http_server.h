@@ -25,8 +25,9 @@ inline constexpr std::size_t kMaxHeaderFields = 100;
 
 // What the service does with a request whose headers have been read.
 struct Admission {
-    // Set when the request is refused at once (unknown path, method, rate limit...).
-    std::optional<HttpResponse> refusal;
+    // Set when the request is answered at once, without the work pool: refused (unknown
+    // path, method, rate limit...) or served from memory.
+    std::optional<HttpResponse> reply;
     // The largest body this request may carry; 0 for requests without one.
     std::size_t maxBody = 0;
 };

@@ -3,9 +3,16 @@
 #include "connection_pool.h"
 #include "owner_token.h"
 
+#include <atomic>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vastelo::server {
 namespace {
@@ -173,10 +180,69 @@ std::int64_t unixNow()
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
+// Watches the header of the WAL index ("FILE-shm"), which SQLite rewrites with every commit
+// of any connection in any process: its frame count grows with each commit and its salts
+// change whenever the log starts over. The header is kept twice; SQLite writes the second
+// copy first, so two equal copies are a settled header. (The layout is part of SQLite's
+// documented WAL file format.)
+class WalHeaderWatch {
+public:
+    explicit WalHeaderWatch(std::string shmFile) : m_file(std::move(shmFile)) {}
+    WalHeaderWatch(const WalHeaderWatch &) = delete;
+    WalHeaderWatch &operator=(const WalHeaderWatch &) = delete;
+    ~WalHeaderWatch()
+    {
+        if (m_map)
+            munmap(m_map, kMapped);
+    }
+
+    std::optional<std::string> stamp()
+    {
+        const unsigned char *header = mapped();
+        if (!header)
+            return std::nullopt;
+        char first[kHeaderBytes], second[kHeaderBytes];
+        std::memcpy(first, header, kHeaderBytes);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        std::memcpy(second, header + kHeaderBytes, kHeaderBytes);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        constexpr std::size_t kIsInit = 12;
+        if (std::memcmp(first, second, kHeaderBytes) != 0 || first[kIsInit] == 0)
+            return std::nullopt;
+        return std::string(first, kHeaderBytes);
+    }
+
+private:
+    static constexpr std::size_t kHeaderBytes = 48;
+    static constexpr std::size_t kMapped = 2 * kHeaderBytes;
+
+    const unsigned char *mapped()
+    {
+        std::call_once(m_once, [this] {
+            const int fd = open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            struct stat info {};
+            if (fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) >= kMapped) {
+                void *map = mmap(nullptr, kMapped, PROT_READ, MAP_SHARED, fd, 0);
+                if (map != MAP_FAILED)
+                    m_map = map;
+            }
+            close(fd);
+        });
+        return static_cast<const unsigned char *>(m_map);
+    }
+
+    const std::string m_file;
+    std::once_flag m_once;
+    void *m_map = nullptr;
+};
+
 class SqliteStore final : public Store {
 public:
     SqliteStore(const std::string &file, std::size_t connections)
-        : m_pool(connections, [file] { return std::make_unique<SqliteConnection>(file); })
+        : m_pool(connections, [file] { return std::make_unique<SqliteConnection>(file); }),
+          m_wal(file + "-shm")
     {
         auto connection = m_pool.acquire();
         Transaction transaction(*connection);
@@ -292,8 +358,13 @@ public:
         query.step();
     }
 
+    std::optional<std::string> commitStamp() override { return m_wal.stamp(); }
+
 private:
+    // The pool never closes an idle connection, so the WAL index stays in place as long as
+    // the store lives and its header can be watched.
     ConnectionPool<SqliteConnection> m_pool;
+    WalHeaderWatch m_wal;
 };
 
 } // namespace

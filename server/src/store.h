@@ -61,6 +61,12 @@ public:
 
     // Throws unless the database answers.
     virtual void ping() = 0;
+
+    // A value that changes whenever anyone (any connection, any process) commits to the
+    // database, read without a query. Nothing when the engine cannot tell or the value is
+    // being changed at this very moment; a caller must then go to the database. Lets a
+    // server keep what it read for as long as the value stays the same.
+    virtual std::optional<std::string> commitStamp() { return std::nullopt; }
 };
 
 // Opens the store that `database` names: "sqlite:FILE", or a PostgreSQL connection URI
