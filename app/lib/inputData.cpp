@@ -66,14 +66,39 @@ const QStringList &entranceKeys()
     return keys;
 }
 
+namespace {
+
+// The banks are read-only resources: each is decoded on first use and kept for the run, until
+// the folder they are read from changes.
+struct BankStore {
+    QString folder = QStringLiteral(":/banks");
+    std::map<QString, std::vector<Question>> decoded;
+    int generation = 0; ///< changes with the folder, so that assembled books are redone
+};
+
+BankStore &bankStore()
+{
+    static BankStore store;
+    return store;
+}
+
+} // namespace
+
+void setBankFolder(const QString &folder)
+{
+    BankStore &b = bankStore();
+    b.folder = folder.isEmpty() ? QStringLiteral(":/banks") : folder;
+    b.decoded.clear();
+    ++b.generation;
+}
+
 const std::vector<Question> &bank(const QString &name)
 {
-    // The banks are read-only resources: each is decoded on first use and kept for the run.
-    static std::map<QString, std::vector<Question>> decoded;
+    std::map<QString, std::vector<Question>> &decoded = bankStore().decoded;
     if (const auto it = decoded.find(name); it != decoded.end())
         return it->second;
     std::vector<Question> questions;
-    const QString resource = QStringLiteral(":/banks/%1.json").arg(name);
+    const QString resource = QStringLiteral("%1/%2.json").arg(bankStore().folder, name);
     QFile f(resource);
     if (!f.open(QIODevice::ReadOnly)) {
         qCWarning(lcInputData) << "missing bank" << resource;
@@ -181,15 +206,17 @@ const QuestionsByChapter &bookQuestions(const Globals &g)
     struct Kept {
         QString select0, select1;
         std::vector<QString> papers;
+        int generation = 0;
         QuestionsByChapter questions;
     };
     static std::optional<Kept> kept;
     std::vector<QString> papers = entrancePapers(g);
+    const int generation = bankStore().generation;
     if (!kept || kept->select0 != g.select0 || kept->select1 != g.select1 ||
-        kept->papers != papers) {
+        kept->papers != papers || kept->generation != generation) {
         kept.reset();
         QuestionsByChapter questions = assembleBook(g, papers);
-        kept = Kept{g.select0, g.select1, std::move(papers), std::move(questions)};
+        kept = Kept{g.select0, g.select1, std::move(papers), generation, std::move(questions)};
     }
     return kept->questions;
 }

@@ -47,6 +47,10 @@ const QuestionsByChapter &bookQuestions(const Globals &g);
 const std::vector<Question> &bank(const QString &name);
 /// A copy of bank(name).
 std::vector<Question> loadBank(const QString &name);
+/// Reads the banks from `folder` ("<folder>/<name>.json") from now on, forgetting those
+/// decoded so far; empty for the embedded banks, which the app always reads. For programs
+/// that measure or check other bank sets.
+void setBankFolder(const QString &folder);
 
 } // namespace inputData
 

@@ -99,13 +99,11 @@ void Level1Scene::build()
     collectChapters();
     runDesktopQuestionChecks();
 
-    // Counts of hearts, notes and stars; the star store is written back as it was read, so
-    // that it exists after the first visit.
+    // Counts of hearts, notes and stars; the star store exists after the first visit. One that
+    // is there already would be written back as it was read, so it is left alone.
     const cl::RecordTables records = cl::RecordTables::load(m_ctx.store);
     m_figures = cl::rowFigures(m_chapters, records);
-    const std::optional<QJsonValue> progress =
-        m_ctx.store.loadJsonTable(saveProgress::kFileName, JsonKind::Object);
-    if (!progress || progress->isObject())
+    if (!m_ctx.store.loadJsonTable(saveProgress::kFileName, JsonKind::Object))
         m_ctx.store.saveJsonTable(QJsonValue(records.saveProgress), saveProgress::kFileName);
 
     m_starPicture = cl::starPicture(m_ctx.store.readKeyNumber(QStringLiteral("starType")));
@@ -293,8 +291,11 @@ void Level1Scene::drawList(double bottom)
     // "我製作的試題" hides its overall row, and has one only while it holds a quiz.
     if (!m_madeBook || !m_chapters.empty()) {
         insert(m_madeBook ? 0 : m_rowHeight);
-        m_ctx.store.saveJsonTable(QJsonValue(cl::starSummary(m_chapters, m_figures)),
-                                  cl::starSummaryFile(m_bookCode));
+        // Written when it changed only: a visit that earned nothing writes nothing.
+        const QJsonValue summary(cl::starSummary(m_chapters, m_figures));
+        const QString file = cl::starSummaryFile(m_bookCode);
+        if (m_ctx.store.loadJsonTable(file) != summary)
+            m_ctx.store.saveJsonTable(summary, file);
     }
     for (std::size_t k = 0; k < m_chapters.size(); ++k)
         insert(m_rowHeight);

@@ -7,6 +7,7 @@
 #include "platform/native/native.h"
 #include "platform/stage.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLoggingCategory>
 
@@ -26,12 +27,33 @@ constexpr double kTrackingRetryMs = 3000;
 constexpr int kTrackingRetries = 10;
 constexpr double kVersionDate = 20190603;
 const QString kQuiz = QStringLiteral("quiz");
+
+// The start-up trace (QT_LOGGING_RULES="vastelo.startup.debug=true"): each step's time since
+// the program's libraries were loaded, to see where the first screen's time goes.
+Q_LOGGING_CATEGORY(lcStartup, "vastelo.startup", QtWarningMsg)
+const QElapsedTimer &sinceLoad()
+{
+    static const QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer;
+}
+// Starts the timer while the program is being loaded, before main().
+const bool kTimerStarted = sinceLoad().isValid();
+
+void trace(const char *step)
+{
+    qCDebug(lcStartup, "%7.1f ms  %s", double(sinceLoad().nsecsElapsed()) / 1e6, step);
+}
 }  // namespace
 
 Shell::Shell(Context &ctx, QObject *parent) : QObject(parent), m_ctx(ctx) {}
 
 void Shell::start()
 {
+    trace("start-up sequence begins");
     Globals &g = m_ctx.g;
     Store &store = m_ctx.store;
     const Profile profile = m_ctx.stage.profile();
@@ -103,6 +125,7 @@ void Shell::start()
     }, 0, this);
     // 16. The first screen.
     m_ctx.clock.after(kFirstScreenDelayMs, [this] { openFirstScreen(); }, 1, this);
+    trace("start-up sequence done; the first screen waits its delay");
     // 17. The desktop resume record and the exit handler.
     if (profile == Profile::Win) {
         g.LLLLL = QJsonObject();
@@ -160,7 +183,9 @@ void Shell::openFirstScreen()
     m_ctx.g.isNetWorkConnection = true;
     const auto select0 = m_ctx.store.readKeyNumber(QStringLiteral("select0"));
     const bool none = select0 && *select0 == 0;
+    trace("first screen opens");
     m_ctx.composer.gotoScene(none ? QStringLiteral("covermenu") : QStringLiteral("level0"));
+    trace("first screen built");
 }
 
 bool Shell::onBackKey()

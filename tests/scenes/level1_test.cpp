@@ -149,6 +149,49 @@ TEST(Level1, FirstVisitLeavesAnEmptyStarStore)
     EXPECT_EQ(h.readDocument("saveProgress.json"), "{}");
 }
 
+// Entering the list again writes only what changed: the files are given equal content in
+// another layout, which a rewrite would replace with the store's own.
+TEST(Level1, EnteringAgainRewritesOnlyWhatChanged)
+{
+    Harness h(options({{"saveProgress.json", R"({"07700_1_1":3})"}}));
+    ASSERT_TRUE(openBook(h, kLevelC, kBakery));
+    const QString summaryFile = cl::starSummaryFile(
+        cl::bookCode(h.app().globals().input_level0ccc, kLevelC, kBakery));
+    auto relayout = [&](const QString &name) {
+        const QJsonDocument doc = QJsonDocument::fromJson(h.readDocument(name));
+        ASSERT_FALSE(doc.isNull()) << name.toStdString();
+        QFile f(h.app().documentsDir() + '/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(doc.toJson(QJsonDocument::Indented));
+    };
+    relayout("saveProgress.json");
+    relayout(summaryFile);
+    const QByteArray progress = h.readDocument("saveProgress.json");
+    const QByteArray summary = h.readDocument(summaryFile);
+    ASSERT_TRUE(summary.contains('\n'));
+    // Through the book list, as a user comes back.
+    auto enterAgain = [&] {
+        h.composer().gotoScene(QStringLiteral("level0"));
+        h.advance(400);
+        ASSERT_EQ(h.composer().currentName(), "level0");
+        ASSERT_TRUE(openBook(h, kLevelC, kBakery));
+        ASSERT_EQ(h.composer().currentName(), "level1");
+    };
+
+    enterAgain();
+    EXPECT_EQ(h.readDocument("saveProgress.json"), progress) << "unchanged stars rewritten";
+    EXPECT_EQ(h.readDocument(summaryFile), summary) << "unchanged summary rewritten";
+
+    // A star more: the summary follows, the star store stays as the quiz left it.
+    QFile f(h.app().documentsDir() + "/saveProgress.json");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(R"({ "07700_1_1": 3, "07700_1_2": 1 })");
+    f.close();
+    enterAgain();
+    EXPECT_EQ(h.readDocument("saveProgress.json"), R"({ "07700_1_1": 3, "07700_1_2": 1 })");
+    EXPECT_EQ(document(h, summaryFile).toObject().value("starCount").toInt(), 4);
+}
+
 TEST(Level1, RowTapStartsTheQuizOnThatChapter)
 {
     Harness h(options({{"setting_random", "1"}}));
