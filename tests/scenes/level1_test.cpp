@@ -11,9 +11,11 @@
 #include "scenes/level1.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -372,10 +374,25 @@ TEST(Level1, StarsPanelOfAChapterWithThreeStarsEverywhere)
     ASSERT_TRUE(tapInRow(h, s, 1, "starArea"));
     EXPECT_TRUE(h.find(QStringLiteral("starsPanel")));
     EXPECT_EQ(h.findAll(QStringLiteral("0題")).size(), 3);
+    const QImage shot(h.screenshot("level1_starsPanel_allDisabled"));
     for (int i = 1; i <= 3; ++i) {
         auto *choice = qobject_cast<Button *>(h.find(QStringLiteral("starChoice%1").arg(i)));
         ASSERT_TRUE(choice) << i;
         EXPECT_FALSE(choice->isEnabled()) << i;
+        // Dimmed but opaque: the chapter list does not show through it. Its free middle,
+        // right of the label and left of the count, has one colour whatever lies below.
+        EXPECT_DOUBLE_EQ(choice->alpha(), 1) << i;
+        const QRectF b = choice->contentBounds();
+        QSet<QRgb> colours;
+        for (double x = b.left() + 0.75 * b.width(); x < b.left() + 0.86 * b.width(); x += 4) {
+            const QPointF px = h.stage().contentToHost(QRectF(x, b.center().y(), 0, 0)).topLeft();
+            colours.insert(shot.pixel(px.toPoint()));
+        }
+        EXPECT_EQ(colours.size(), 1) << "row " << i << " shows what lies under it";
+        // A tap on a disabled row neither starts a quiz nor closes the panel.
+        ASSERT_TRUE(h.tap(QStringLiteral("starChoice%1").arg(i)));
+        EXPECT_EQ(h.currentScene(), "level1") << i;
+        EXPECT_TRUE(h.find(QStringLiteral("starsPanel"))) << "closed by row " << i;
     }
     EXPECT_TRUE(h.find(QStringLiteral("重置星星數量")));
 
