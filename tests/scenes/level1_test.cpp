@@ -357,6 +357,57 @@ TEST(Level1, HeartsPanelYesStartsAQuizOfTheHeartedQuestions)
     EXPECT_EQ(ids, QStringList({"07700_1_1", "07700_3_2"}));
 }
 
+TEST(Level1, CountsOfThreeDigitsStandClearOfTheIconsBesideThem)
+{
+    Harness probe(options({}));
+    std::vector<QString> ids;
+    for (const auto &chapter : chaptersOf(probe, kLevelC, kBakery))
+        for (const auto &q : chapter.questions)
+            ids.push_back(q.N);
+    ASSERT_GE(ids.size(), 139u);
+    const struct {
+        int hearts, notes;
+    } cases[] = {{139, 93}, {139, 0}, {0, 139}, {7, 5}, {100, 100}};
+    for (const auto &c : cases) {
+        QJsonObject hearts, notes;
+        for (int i = 0; i < c.hearts; ++i)
+            hearts.insert(ids[std::size_t(i)], 1);
+        for (int i = 0; i < c.notes; ++i)
+            notes.insert(ids[ids.size() - 1 - std::size_t(i)], "筆記");
+        Harness h(options({{"pastExam.json", QJsonDocument(hearts).toJson()},
+                           {"notebook.json", QJsonDocument(notes).toJson()}}));
+        Level1Scene *s = openBook(h, kLevelC, kBakery);
+        const std::string label = std::to_string(c.hearts) + "/" + std::to_string(c.notes);
+        if (c.hearts == 139 && c.notes == 93)
+            h.screenshot("level1_counts_three_digits");
+        // The overall row, right to left: star icon, heart count, heart icon, note count,
+        // note icon, each clear of the next.
+        QVector<DisplayObject *> order;
+        for (const char *name : {"starIcon", "heartCount", "heartIcon", "noteCount", "noteIcon"})
+            if (DisplayObject *o = inRow(s, 0, name))
+                order.push_back(o);
+        ASSERT_EQ(order.size(), 1 + (c.hearts > 0 ? 2 : 0) + (c.notes > 0 ? 2 : 0)) << label;
+        for (int i = 1; i < order.size(); ++i)
+            EXPECT_LE(order[i]->contentBounds().right(), order[i - 1]->contentBounds().left())
+                << label << ": " << order[i]->objectName().toStdString() << " runs into "
+                << order[i - 1]->objectName().toStdString();
+        if (c.hearts > 0)
+            EXPECT_EQ(inRow(s, 0, "heartCount")->text(), QStringLiteral("x%1").arg(c.hearts));
+        // Each touch area covers its icon and its count.
+        for (const char *kind : {"heart", "note"}) {
+            DisplayObject *area = inRow(s, 0, QString::fromLatin1(kind) + "Area");
+            DisplayObject *icon = inRow(s, 0, QString::fromLatin1(kind) + "Icon");
+            DisplayObject *count = inRow(s, 0, QString::fromLatin1(kind) + "Count");
+            if (!icon)
+                continue;
+            ASSERT_TRUE(area && count) << label << " " << kind;
+            const QRectF a = area->contentBounds();
+            EXPECT_LE(a.left(), icon->contentBounds().left() + 0.01) << label << " " << kind;
+            EXPECT_GE(a.right(), count->contentBounds().right() - 0.01) << label << " " << kind;
+        }
+    }
+}
+
 TEST(Level1, StarsPanelOfAChapterWithThreeStarsEverywhere)
 {
     Harness h(options({}));
