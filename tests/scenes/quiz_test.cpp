@@ -4,6 +4,7 @@
 // scroll rule, leaving and ending, and screenshots of every record form.
 
 #include "harness/harness.h"
+#include "lib/quizRules.h"
 #include "lib/store.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/scrollview.h"
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -285,6 +287,63 @@ TEST(QuizScreen, SubmitComesIntoViewAboveTheBottomBarOnASmallScreen)
         EXPECT_EQ(t.counter(), "1/2");
         EXPECT_EQ(t.file("repliedOptions.json"), QJsonArray({QJsonArray{1}, QJsonValue()}));
         EXPECT_EQ(t.marked("wrongMark"), "");
+    }
+}
+
+TEST(QuizScreen, EveryChapterTitleKeepsItsGapToTheCounter)
+{
+    Quiz t;
+    const std::vector<CategoryRecord> records = t.g().input_level0ccc;
+    // Every chapter title as the title and the counter are measured on the screen, with the
+    // counter at its widest for a long set ("120/120"), and on the desktop build with the
+    // explanation count after it.
+    auto *probe = new Text(t.h.stage().root(), QString(), 0, 0,
+                           TextOptions{Font::Sans, 14, 0, TextAlign::Center});
+    const auto widthOf = [probe](const QString &text, double size) {
+        probe->setText(text);
+        probe->setFontSize(size);
+        return probe->width();
+    };
+    const double counterLeft = 312 - widthOf(quizRules::counterText(120, 120), 14);
+    std::vector<std::pair<double, CategoryRecord>> tightest;
+    for (const bool desktop : {false, true}) {
+        for (const CategoryRecord &r : records) {
+            QString title = quizRules::quizTitle(r.B, r.C, r.Title);
+            if (desktop)
+                title += QStringLiteral("(12)");
+            const quizRules::FittedTitle f =
+                quizRules::fitQuizTitle(title, widthOf, quizRules::titleWidthBeside(counterLeft));
+            const double gap = counterLeft - (160 + widthOf(f.text, f.size) / 2);
+            EXPECT_GE(gap, 6 - 1e-9) << title << (desktop ? " (desktop)" : "");
+            if (!desktop)
+                tightest.emplace_back(gap, r);
+        }
+    }
+    probe->removeSelf();
+
+    // On the screen itself, the titles that come closest, at the first and the last question.
+    std::sort(tightest.begin(), tightest.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    tightest.resize(std::min<std::size_t>(tightest.size(), 3));
+    std::vector<Question> set;
+    for (int i = 0; i < 120; ++i)
+        set.push_back(single(QStringLiteral("t_%1").arg(i)));
+    for (const Profile profile : {Profile::Android, Profile::Win}) {
+        for (const auto &[gap, r] : tightest) {
+            Quiz s(options(profile));
+            s.g().select2Title = r.Title;
+            s.enter(set, false, r.C);
+            for (const bool last : {false, true}) {
+                if (last)
+                    ASSERT_TRUE(s.h.tap("jumpLast"));
+                DisplayObject *title = s.h.find("quizTitle");
+                DisplayObject *counter = s.h.find("quizCounter");
+                ASSERT_TRUE(title && counter);
+                EXPECT_GE(counter->contentBounds().left() - title->contentBounds().right(),
+                          6 - 1e-9)
+                    << title->text() << " beside " << counter->text();
+            }
+        }
     }
 }
 
