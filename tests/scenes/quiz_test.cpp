@@ -480,6 +480,81 @@ TEST(QuizScreen, SwipesInTheContent)
     EXPECT_EQ(t.h.currentScene(), "gameover");
 }
 
+TEST(QuizScreen, ASwipeThatStartsOnAPictureMovesAndATapStillOpensIt)
+{
+    // Questions with a question picture ("_Q") and with a main picture.
+    for (const char *id : {"90006_17", "90010_1_14"}) {
+        for (const Profile profile : {Profile::Android, Profile::Ios}) {
+            Harness::Options o = options(profile);
+            if (profile == Profile::Ios) {
+                o.windowSize = Harness::tallPhone().windowSize;
+                o.insets = Harness::tallPhone().insets;
+            }
+            Quiz t(o);
+            t.enter({single(QString::fromLatin1(id)), single("t_2"), single("t_3")});
+            const QString name =
+                QString::fromLatin1(id) +
+                (std::string(id) == "90006_17" ? QStringLiteral("_Q") : QString());
+            DisplayObject *picture = t.h.find("picture:" + name);
+            ASSERT_TRUE(picture) << id << " " << t.h.visibleTexts().join(" ").toStdString();
+            const QPointF c = picture->contentBounds().center();
+            for (const int steps : {1, 2, 4, 30}) {
+                t.h.drag(c, c - QPointF(100, 0), steps, 150);
+                EXPECT_EQ(t.counter(), "2/3") << id << ": leftwards from the picture in " << steps;
+                EXPECT_FALSE(t.h.find("pictureView")) << id << ": a swipe opens nothing";
+                ASSERT_TRUE(t.h.tap("jumpFirst"));
+                ASSERT_EQ(t.counter(), "1/3");
+                picture = t.h.find("picture:" + name);
+                ASSERT_TRUE(picture);
+            }
+            t.h.drag(c, c - QPointF(100, 0), 10, 200);
+            EXPECT_EQ(t.counter(), "2/3") << id << ": leftwards from the picture";
+            EXPECT_FALSE(t.h.find("pictureView")) << id << ": a swipe opens nothing";
+            t.h.drag({100, 300}, {200, 300}, 10, 200);
+            ASSERT_EQ(t.counter(), "1/3") << id;
+            picture = t.h.find("picture:" + name);
+            ASSERT_TRUE(picture) << id;
+            const QPointF d = picture->contentBounds().center();
+            t.h.drag(d, d + QPointF(100, 0), 10, 200);
+            EXPECT_EQ(t.counter(), "1/3") << id << ": nothing before the first";
+            EXPECT_FALSE(t.h.find("pictureView")) << id;
+            // A tap on the picture still opens it.
+            t.h.tapAt(d);
+            EXPECT_TRUE(t.h.find("pictureView")) << id << ": a tap opens the picture";
+        }
+    }
+}
+
+TEST(QuizScreen, ASwipeThatStartsOnAnExplanationOrOptionPictureMoves)
+{
+    struct Case {
+        const char *id, *picture;
+        bool explanation;
+    } cases[] = {{"90006_7", "picture:90006_7_DDD", true},
+                 {"90006_13", "picture:90006_13_A", false}};
+    for (const Case &c : cases) {
+        Quiz t;
+        Question q = single(QString::fromLatin1(c.id));
+        if (!c.explanation)
+            q.A = q.B = q.C = q.D = QString();
+        t.enter({q, single("t_2")});
+        if (c.explanation) {
+            ASSERT_TRUE(t.tapOption("C"));
+            ASSERT_TRUE(t.h.tap("解析")) << t.h.visibleTexts().join(" ").toStdString();
+        }
+        DisplayObject *picture = t.h.find(QString::fromLatin1(c.picture));
+        ASSERT_TRUE(picture) << c.id << " " << t.h.visibleTexts().join(" ").toStdString();
+        auto *scroll = qobject_cast<ScrollView *>(t.h.find("quizContent"));
+        scroll->reveal(picture->contentBounds().top() - scroll->y() - scroll->contentPosition(),
+                       picture->contentBounds().bottom() - scroll->y() - scroll->contentPosition(),
+                       0, 0);
+        t.h.advance(20);
+        const QPointF at = picture->contentBounds().center();
+        t.h.drag(at, at - QPointF(100, 0), 10, 200);
+        EXPECT_EQ(t.counter(), "2/2") << c.id;
+    }
+}
+
 TEST(QuizScreen, DesktopMovesTwentyAndCountsExplanations)
 {
     Quiz t(options(Profile::Win));
