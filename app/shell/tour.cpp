@@ -20,7 +20,8 @@ namespace {
 
 const QString kCategory = QStringLiteral("丙級檢定題庫");
 const QString kBook = QStringLiteral("烘焙食品");
-constexpr double kSettleMs = 300; // a screen's timers and transitions run out in this time
+constexpr double kSettleMs = 300;        // a screen's timers and transitions run out in this time
+constexpr double kResultsCountMs = 1500; // the results count the new stars in after 1 s
 constexpr int kMostQuestionsTried = 40;
 
 /// One walk in one mode. Every step names the screen it expects; `fail` stops the walk.
@@ -35,7 +36,8 @@ public:
 
 private:
     bool boot();
-    bool step(const QString &name, const QString &scene, const QString &mustShow = {});
+    bool step(const QString &name, const QString &scene, const QString &mustShow = {},
+              double settleMs = kSettleMs);
     bool tap(const QString &key, const QString &what);
     const Question *shownQuestion() const;
     bool answer(bool right);
@@ -81,9 +83,10 @@ bool Walk::boot()
     return true;
 }
 
-bool Walk::step(const QString &name, const QString &scene, const QString &mustShow)
+bool Walk::step(const QString &name, const QString &scene, const QString &mustShow,
+                double settleMs)
 {
-    m_driver->advance(kSettleMs);
+    m_driver->advance(settleMs);
     const QString current = m_app->composer().currentName();
     if (current != scene) {
         m_failure =
@@ -182,7 +185,7 @@ QString Walk::run()
         tap(QStringLiteral("結束測驗"), QStringLiteral("end")) &&
         tap(QStringLiteral("YES"), QStringLiteral("end prompt")) &&
         step(QStringLiteral("results"), QStringLiteral("gameover"),
-             QStringLiteral("gameoverScore")) &&
+             QStringLiteral("gameoverScore"), kResultsCountMs) &&
         tap(QStringLiteral("返 回"), QStringLiteral("back from the results")) &&
         tap(QStringLiteral("statisticsButton"), QStringLiteral("statistics")) &&
         step(QStringLiteral("statistics"), QStringLiteral("statistics")) &&
