@@ -7,10 +7,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace bankcheck {
 
@@ -30,14 +33,25 @@ struct Options {
     // The whole build: every trade book of the bank table, the common-subject book with its
     // six chapters, all 28 entrance papers, the logo and the 12 shared-picture entries.
     bool complete = true;
+    // Counts only the chapters whose bank is in the input, and asks for no entrance paper's
+    // bank, so that one bank can be checked against the whole category table.
+    bool givenBanksOnly = false;
     // Decodes the picture file at a path; false when it is no picture. Decoding needs Qt Gui,
     // which this library does not link, so the caller supplies it; unset, pictures are not
     // decoded.
     std::function<bool(const QString &path)> pictureReadable;
 };
 
+// One fault: `rule` is a stable name for the kind of fault ("duplicate-n", "r-empty-option"),
+// for tools and tests to select by; `message` names the file and the question or row.
+struct Fault {
+    QString rule;
+    QString message;
+};
+
 struct Report {
-    QStringList errors;
+    std::vector<Fault> faults; // in the order found
+    QStringList messages() const;
     QMap<QString, int>
         counts; // "books 丙級檢定題庫", "questions 共同科目", "form multi-answer", ...
     QString summary() const; // the counts, one per line, in a stable order
@@ -49,6 +63,11 @@ struct Report {
 Input readFolders(const QStringList &bankDirs, const QStringList &pictureDirs);
 
 Report check(const Input &input, const Options &options = {});
+
+// A bank or table file's JSON text as an array; nothing, with a "json-syntax" fault giving the
+// line or a "json-not-array" fault, when it is not one.
+std::optional<QJsonArray> parseArray(const QString &file, const QByteArray &text,
+                                     std::vector<Fault> &faults);
 
 // The books of the bank table: category, book title, chapter-code prefix (bank file name).
 struct TradeBook {

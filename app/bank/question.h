@@ -33,6 +33,12 @@ struct Question {
     /// Applies the fields present in an override entry (QQ, Q, A..F, R, RR, SE, Link).
     void applyOverride(const QJsonObject &o);
 
+    /// For decoders that fill the typed fields themselves: the record's fields that toJson()
+    /// cannot give back from them, i.e. unknown fields, fields whose JSON type is not text
+    /// (a number N, a number or empty Z), and an SE written as text. With the typed fields set
+    /// as fromJson() sets them, toJson() then gives what it gives for the whole record.
+    void setExtraFields(QJsonObject extra) { m_rest = std::move(extra); }
+
 private:
     QJsonObject m_rest; ///< the record as read, for what the typed fields do not hold
 };

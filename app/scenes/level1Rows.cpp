@@ -335,8 +335,11 @@ PanelActions Level1Scene::panelActions(int row, const QString &file)
         launch(row, filter);
     };
     a.reset = [this, row, file] {
-        questionTable::removeQuestions(m_ctx.store, file, cl::rowQuestions(m_chapters, row));
-        cl::rememberRow(m_ctx.store, m_rowKey, row);
+        {
+            StoreAction action(m_ctx.store);
+            questionTable::removeQuestions(m_ctx.store, file, cl::rowQuestions(m_chapters, row));
+            cl::rememberRow(m_ctx.store, m_rowKey, row);
+        }
         reload();
     };
     return a;

@@ -72,6 +72,7 @@ private:
     std::unique_ptr<platform::Composer> m_composer;
     std::unique_ptr<Context> m_context;
     std::unique_ptr<Shell> m_shell;
+    bool m_storeFailureTold = false;
 };
 
 }  // namespace vastelo

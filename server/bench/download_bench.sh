@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Quiz downloads from vastelo-server beside nginx serving the same file from disk, both
-# measured with wrk on loopback. Prints requests per second of each and their ratio.
+# measured with wrk on loopback, the server at its default thread settings. Prints requests
+# per second of each and, last, their ratio (server / nginx; the goal is at least 1.0).
 #
 #   server/bench/download_bench.sh [BUILD_DIR]      (default: build)
 #
@@ -47,7 +48,7 @@ quiz="$work/quiz.json"
 } >"$quiz"
 
 # The content server on a free port, with a quiz uploaded the way the app does it.
-"$server_bin" --port 0 --data "$work/server-data" --threads "$connections" \
+"$server_bin" --port 0 --data "$work/server-data" \
   --count-limit 0 --upload-limit 0 >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do
@@ -114,5 +115,6 @@ echo "bench: nginx" >&2
 nginx_rps=$(measure "http://127.0.0.1:$nginx_port/apps/quiz/uploadedQuiz/$code.json")
 
 awk -v s="$server_rps" -v n="$nginx_rps" 'BEGIN {
-  printf "vastelo-server %.0f requests/s, nginx %.0f requests/s, ratio server/nginx %.2f\n", s, n, s / n
+  printf "vastelo-server %.0f requests/s, nginx %.0f requests/s\n", s, n
+  printf "ratio %.2f (goal 1.0)\n", s / n
 }'

@@ -1,210 +1,328 @@
 #include "content_server.h"
 
+#include "forms.h"
+#include "multipart.h"
 #include "owner_token.h"
 #include "quiz_check.h"
 #include "server_log.h"
 
-#include <sys/socket.h>
-
-#include <functional>
+#include <algorithm>
 
 namespace vastelo::server {
 namespace {
 
-using httplib::Request;
-using httplib::Response;
-
-constexpr const char *kTextType = "text/plain; charset=utf-8";
-constexpr const char *kJsonType = "application/json";
-constexpr int kListenBacklog = 1024;
-
-// Why this worker thread's current request was refused, for the log line that the server
-// writes once the reply has gone out. Set only by the handlers below.
-thread_local std::string t_refusal;
-
-void refuse(Response &response, int status, const char *body, std::string reason) {
-  response.status = status;
-  response.set_content(body, kTextType);
-  t_refusal = std::move(reason);
+HttpResponse json(std::string body)
+{
+    HttpResponse response;
+    response.contentType = kJsonType;
+    response.body = std::move(body);
+    response.headers.emplace_back("Cache-Control", "no-cache");
+    return response;
 }
 
-void sendJson(Response &response, std::string body) {
-  response.set_header("Cache-Control", "no-cache");
-  response.set_content(std::move(body), kJsonType);
+HttpResponse text(std::string body, int status = 200)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = std::move(body);
+    return response;
 }
 
-// What the log says about a refusal that the HTTP layer made before any handler ran.
-std::string reasonOfStatus(int status) {
-  switch (status) {
-    case 400: return "malformed request";
-    case 404: return "no such path";
-    case 413: return "request larger than " + std::to_string(kMaxUploadBytes) + " bytes";
-    case 414: return "request line too long";
-    default: return "HTTP status " + std::to_string(status);
-  }
+HttpResponse tooMany(const RateLimiter &limit, const char *what)
+{
+    HttpResponse response = HttpResponse::refusal(
+        429, "Error", "rate limit", std::string("too many ") + what + " from this client");
+    response.headers.emplace_back("Retry-After", std::to_string(limit.retryAfterSeconds()));
+    return response;
 }
 
-std::string regexEscaped(const std::string &text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos) out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-// Runs `handler`, turning a failure of the database (or anything else unexpected) into a
-// plain refusal; no exception text ever reaches the client.
-httplib::Server::Handler guarded(std::function<void(const Request &, Response &)> handler) {
-  return [handler = std::move(handler)](const Request &request, Response &response) {
-    try {
-      handler(request, response);
-    } catch (const StoreError &error) {
-      refuse(response, 503, "Error", std::string("database unavailable: ") + error.what());
-    } catch (const std::exception &error) {
-      refuse(response, 500, "Error", std::string("internal error: ") + error.what());
+// Applies a single byte range ("bytes=A-B", "bytes=A-" or "bytes=-N") to a whole reply.
+// Anything else in the header is ignored and the whole body sent, as HTTP allows; a range
+// that starts past the end gets 416.
+void applyRange(const std::string &range, HttpResponse &response)
+{
+    if (range.empty() || response.status != 200 || !range.starts_with("bytes="))
+        return;
+    const std::string spec = range.substr(6);
+    const auto dash = spec.find('-');
+    if (dash == std::string::npos)
+        return;
+    const std::string first = spec.substr(0, dash), last = spec.substr(dash + 1);
+    const auto number = [](const std::string &digits) -> std::optional<std::size_t> {
+        if (digits.empty() || digits.size() > 15 ||
+            !std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        return static_cast<std::size_t>(std::stoull(digits));
+    };
+    const std::size_t size = response.body.size();
+    std::size_t from = 0, to = 0;
+    if (first.empty()) {
+        const auto suffix = number(last);
+        if (!suffix || *suffix == 0)
+            return;
+        from = size - std::min(size, *suffix);
+        to = size;
+    } else {
+        const auto start = number(first);
+        const auto end = last.empty() ? std::optional<std::size_t>(SIZE_MAX - 1) : number(last);
+        if (!start || !end || *end < *start)
+            return;
+        from = *start;
+        to = std::min(size, *end + 1);
     }
-  };
+    if (from >= size) {
+        response = HttpResponse::refusal(416, "", "range", "range past the end");
+        response.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+        return;
+    }
+    response.status = 206;
+    response.headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                       std::to_string(to - 1) + "/" +
+                                                       std::to_string(size));
+    response.body = response.body.substr(from, to - from);
 }
 
-}  // namespace
+std::string joined(const std::vector<std::string> &methods)
+{
+    std::string out;
+    for (const auto &method : methods)
+        out += (out.empty() ? "" : ", ") + method;
+    return out;
+}
+
+} // namespace
 
 ContentServer::ContentServer(const Options &options, Store &store)
     : m_options(options),
-      m_store(store),
-      m_countLimit(options.countPerMinute),
-      m_uploadLimit(options.uploadPerMinute) {
-  const std::size_t threads = m_options.threads;
-  m_http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  m_http.set_payload_max_length(kMaxUploadBytes);
-  // Every reply says what it is and must be taken as that: quizzes and corrections are JSON
-  // written by users and makers, never to be sniffed into something a browser would run.
-  m_http.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
-  m_http.set_keep_alive_max_count(1000);
-  m_http.set_tcp_nodelay(true);
-  m_http.set_socket_options([this](int socket) {
-    const int on = 1;
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (m_socket < 0) m_socket = socket;
-  });
-  m_http.set_error_handler([](const Request &, Response &response) {
-    if (response.body.empty())
-      response.set_content(response.status == 404 ? "Not Found" : "Error", kTextType);
-  });
-  m_http.set_logger([](const Request &request, const Response &response) {
-    if (response.status >= 400) {
-      const std::string reason = t_refusal.empty() ? reasonOfStatus(response.status) : t_refusal;
-      logLine("refused " + request.method + " " + request.path + " from " + request.remote_addr +
-              ": " + std::to_string(response.status) + " " + reason);
+      m_store(store), m_routes{{Path::Count, {"GET"}, 0},
+                               {Path::Upload, {"POST"}, kMaxUploadBytes},
+                               {Path::Download, {"GET"}, 0},
+                               {Path::Corrections, {"GET"}, 0},
+                               {Path::Health, {"GET"}, 0},
+                               {Path::Report, {"GET", "POST"}, kMaxFormBodyBytes},
+                               {Path::Feedback, {"GET", "POST"}, kMaxFormBodyBytes}},
+      m_countLimit(options.countPerMinute), m_uploadLimit(options.uploadPerMinute),
+      m_reportLimit(options.reportsPerMinute), m_http(options, *this)
+{}
+
+const ContentServer::Route *ContentServer::routeOf(const std::string &path,
+                                                   std::string *code) const
+{
+    const std::string &base = m_options.basePath;
+    if (!path.starts_with(base))
+        return nullptr;
+    const std::string_view rest = std::string_view(path).substr(base.size());
+    const auto route = [&](Path which) { return &m_routes[static_cast<std::size_t>(which)]; };
+    if (rest == "apps/quiz/count.php")
+        return route(Path::Count);
+    if (rest == "apps/quiz/uploadQuiz.php")
+        return route(Path::Upload);
+    if (rest == "apps/quiz/Vastelo/question.json")
+        return route(Path::Corrections);
+    if (rest == "health")
+        return route(Path::Health);
+    if (rest == "forms/report.html")
+        return route(Path::Report);
+    if (rest == "forms/feedback.html")
+        return route(Path::Feedback);
+    constexpr std::string_view kQuizzes = "apps/quiz/uploadedQuiz/", kSuffix = ".json";
+    if (rest.starts_with(kQuizzes) && rest.ends_with(kSuffix) &&
+        rest.size() > kQuizzes.size() + kSuffix.size()) {
+        const std::string_view name =
+            rest.substr(kQuizzes.size(), rest.size() - kQuizzes.size() - kSuffix.size());
+        if (name.find('/') != std::string_view::npos)
+            return nullptr;
+        if (code)
+            *code = std::string(name);
+        return route(Path::Download);
     }
-    t_refusal.clear();
-  });
-  route();
+    return nullptr;
 }
 
-void ContentServer::route() {
-  const std::string base = regexEscaped(m_options.basePath);
-  const auto bindHandler = [this](void (ContentServer::*member)(const Request &, Response &)) {
-    return guarded([this, member](const Request &request, Response &response) {
-      (this->*member)(request, response);
-    });
-  };
-  m_http.Get(base + R"(apps/quiz/count\.php)", bindHandler(&ContentServer::handleCount));
-  m_http.Post(base + R"(apps/quiz/uploadQuiz\.php)", bindHandler(&ContentServer::handleUpload));
-  m_http.Get(base + R"(apps/quiz/uploadedQuiz/([^/]*)\.json)",
-             bindHandler(&ContentServer::handleDownload));
-  m_http.Get(base + R"(apps/quiz/Vastelo/question\.json)",
-             bindHandler(&ContentServer::handleCorrections));
-  m_http.Get(base + "health", bindHandler(&ContentServer::handleHealth));
+Admission ContentServer::admit(const HttpRequest &request)
+{
+    Admission admission;
+    const Route *route = routeOf(request.path);
+    if (!route) {
+        admission.reply = HttpResponse::refusal(404, "Not Found", "no such path", "no such path");
+        return admission;
+    }
+    if (std::find(route->methods.begin(), route->methods.end(), request.method) ==
+        route->methods.end()) {
+        HttpResponse refusal =
+            HttpResponse::refusal(405, "Error", "method", "method not allowed on this path");
+        refusal.headers.emplace_back("Allow", joined(route->methods));
+        admission.reply = std::move(refusal);
+        return admission;
+    }
+    // Rate limits are taken before the body is read, so that a refused client costs nothing.
+    if (route->path == Path::Upload && !m_uploadLimit.allow(request.client))
+        admission.reply = tooMany(m_uploadLimit, "uploads");
+    else if (route->path == Path::Count && !m_countLimit.allow(request.client))
+        admission.reply = tooMany(m_countLimit, "new codes");
+    else if ((route->path == Path::Report || route->path == Path::Feedback) &&
+             request.method == "POST" && !m_reportLimit.allow(request.client))
+        admission.reply = tooMany(m_reportLimit, "reports");
+    else if (route->path == Path::Download)
+        admission.reply = cachedDownload(request);
+    admission.maxBody = request.method == "POST" ? route->maxBody : 0;
+    return admission;
 }
 
-bool ContentServer::bind() {
-  if (m_options.port == 0) {
-    m_port = m_http.bind_to_any_port(m_options.listen);
-  } else {
-    m_port = m_http.bind_to_port(m_options.listen, m_options.port) ? m_options.port : -1;
-  }
-  if (m_port <= 0) {
-    logLine("cannot listen on " + m_options.listen + " port " + std::to_string(m_options.port));
-    return false;
-  }
-  // The HTTP library listens with a short queue; a longer one keeps bursts of clients from
-  // waiting for SYN retries. Listening again on a listening socket only changes its backlog.
-  if (m_socket >= 0) ::listen(m_socket, kListenBacklog);
-  return true;
+HttpResponse ContentServer::serve(const HttpRequest &request)
+{
+    std::string code;
+    const Route *route = routeOf(request.path, &code);
+    if (!route)
+        return HttpResponse::refusal(404, "Not Found", "no such path", "no such path");
+    try {
+        switch (route->path) {
+        case Path::Count:
+            return count(request);
+        case Path::Upload:
+            return upload(request);
+        case Path::Download:
+            return download(request, code);
+        case Path::Corrections:
+            return corrections(request);
+        case Path::Health:
+            return health();
+        case Path::Report:
+        case Path::Feedback:
+            return form(request, route->path);
+        }
+    } catch (const StoreError &error) {
+        return HttpResponse::refusal(503, "Error", "database",
+                                     std::string("database unavailable: ") + error.what());
+    }
+    return HttpResponse::refusal(404, "Not Found", "no such path", "no such path");
 }
 
-void ContentServer::serve() {
-  if (m_stopRequested) return;
-  m_http.listen_after_bind();
+HttpResponse ContentServer::count(const HttpRequest &)
+{
+    const std::string token = newOwnerToken();
+    const std::int64_t code = m_store.issueCode(sha256Hex(token));
+    HttpResponse response = text(std::to_string(code));
+    response.headers.emplace_back(kOwnerTokenHeader, token);
+    response.headers.emplace_back("Cache-Control", "no-store");
+    return response;
 }
 
-void ContentServer::stop() {
-  m_stopRequested = true;
-  m_http.stop();
-}
-
-void ContentServer::handleCount(const Request &request, Response &response) {
-  if (!m_countLimit.allow(request.remote_addr)) {
-    response.set_header("Retry-After", std::to_string(m_countLimit.retryAfterSeconds()));
-    return refuse(response, 429, "Error", "too many new codes from this client");
-  }
-  const std::string token = newOwnerToken();
-  const std::int64_t code = m_store.issueCode(sha256Hex(token));
-  response.set_header(kOwnerTokenHeader, token);
-  response.set_header("Cache-Control", "no-store");
-  response.set_content(std::to_string(code), kTextType);
-}
-
-void ContentServer::handleUpload(const Request &request, Response &response) {
-  if (!m_uploadLimit.allow(request.remote_addr)) {
-    response.set_header("Retry-After", std::to_string(m_uploadLimit.retryAfterSeconds()));
-    return refuse(response, 429, "Error", "too many uploads from this client");
-  }
-  if (!request.is_multipart_form_data())
-    return refuse(response, 400, "Error", "not multipart form data");
-  if (request.files.size() != 1 || !request.has_file("myfile"))
-    return refuse(response, 400, "Error", "not exactly one part, named myfile");
-  const httplib::MultipartFormData &file = request.get_file_value("myfile");
-  const auto code = shareCodeOfFileName(file.filename);
-  if (!code) return refuse(response, 400, "Error", "file name is not a share code + .json");
-  const std::string token = request.get_header_value(kOwnerTokenHeader);
-  if (token.empty())
-    return refuse(response, 403, "Error", "no owner token for code " + std::to_string(*code));
-  if (auto problem = quizProblem(file.content))
-    return refuse(response, 400, "Error", "quiz for code " + std::to_string(*code) + ": " +
-                                              *problem);
-  switch (m_store.putQuiz(*code, sha256Hex(token), file.content)) {
+HttpResponse ContentServer::upload(const HttpRequest &request)
+{
+    const auto bad = [](std::string reason) {
+        return HttpResponse::refusal(400, "Error", "bad upload", std::move(reason));
+    };
+    std::string error;
+    const auto parts = parseMultipart(request.contentType, request.body, error);
+    if (!parts)
+        return bad(error);
+    if (parts->size() != 1 || (*parts)[0].name != "myfile")
+        return bad("not exactly one part, named myfile");
+    const FormPart &file = (*parts)[0];
+    const auto code = shareCodeOfFileName(file.fileName);
+    if (!code)
+        return bad("file name is not a share code + .json");
+    const std::string codeText = std::to_string(*code);
+    if (request.ownerToken.empty())
+        return HttpResponse::refusal(403, "Error", "owner token",
+                                     "no owner token for code " + codeText);
+    if (auto problem = quizProblem(file.content))
+        return bad("quiz for code " + codeText + ": " + *problem);
+    switch (m_store.putQuiz(*code, sha256Hex(request.ownerToken), std::string(file.content))) {
     case PutResult::UnknownCode:
-      return refuse(response, 403, "Error", "code " + std::to_string(*code) + " never issued");
+        return HttpResponse::refusal(403, "Error", "owner token",
+                                     "code " + codeText + " never issued");
     case PutResult::WrongToken:
-      return refuse(response, 403, "Error", "wrong owner token for code " + std::to_string(*code));
+        return HttpResponse::refusal(403, "Error", "owner token",
+                                     "wrong owner token for code " + codeText);
     case PutResult::Stored:
-      break;
-  }
-  logLine("stored quiz " + std::to_string(*code) + " (" + std::to_string(file.content.size()) +
-          " bytes) from " + request.remote_addr);
-  response.set_content("OK", kTextType);
+        break;
+    }
+    logLine("stored quiz " + codeText + " (" + std::to_string(file.content.size()) +
+            " bytes) from " + request.client);
+    return text("OK");
 }
 
-void ContentServer::handleDownload(const Request &request, Response &response) {
-  const auto code = parseShareCode(request.matches[1].str());
-  if (!code) return refuse(response, 404, "Not Found", "not a share code");
-  auto quiz = m_store.quiz(*code);
-  if (!quiz) return refuse(response, 404, "Not Found", "no quiz under code " + std::to_string(*code));
-  sendJson(response, std::move(*quiz));
+std::optional<HttpResponse> ContentServer::cachedDownload(const HttpRequest &request)
+{
+    std::string name;
+    routeOf(request.path, &name);
+    const auto code = parseShareCode(name);
+    const auto stamp = m_store.commitStamp();
+    if (!code || !stamp)
+        return std::nullopt;
+    const auto quiz = m_quizzes.get(*code, *stamp);
+    if (!quiz)
+        return std::nullopt;
+    HttpResponse response = json(*quiz);
+    applyRange(request.range, response);
+    return response;
 }
 
-void ContentServer::handleCorrections(const Request &, Response &response) {
-  // Until the makers set a map, an empty one: the app stores whatever it downloads as its
-  // override map, and an empty map changes no question.
-  sendJson(response, m_store.corrections().value_or("{}"));
+HttpResponse ContentServer::download(const HttpRequest &request, const std::string &name)
+{
+    const auto code = parseShareCode(name);
+    if (!code)
+        return HttpResponse::refusal(404, "Not Found", "no quiz", "not a share code");
+    // Taken before the read: the quiz is kept only if nothing was committed since.
+    const auto stamp = m_store.commitStamp();
+    auto quiz = m_store.quiz(*code);
+    if (!quiz)
+        return HttpResponse::refusal(404, "Not Found", "no quiz",
+                                     "no quiz under code " + std::to_string(*code));
+    if (stamp)
+        m_quizzes.put(*code, *stamp, *quiz);
+    HttpResponse response = json(std::move(*quiz));
+    applyRange(request.range, response);
+    return response;
 }
 
-void ContentServer::handleHealth(const Request &, Response &response) {
-  m_store.ping();
-  response.set_header("Cache-Control", "no-store");
-  response.set_content("OK", kTextType);
+HttpResponse ContentServer::corrections(const HttpRequest &request)
+{
+    // Until the makers set a map, an empty one: the app stores whatever it downloads as its
+    // override map, and an empty map changes no question.
+    HttpResponse response = json(m_store.corrections().value_or("{}"));
+    applyRange(request.range, response);
+    return response;
 }
 
-}  // namespace vastelo::server
+HttpResponse ContentServer::health()
+{
+    m_store.ping();
+    HttpResponse response = text("OK");
+    response.headers.emplace_back("Cache-Control", "no-store");
+    return response;
+}
+
+HttpResponse ContentServer::form(const HttpRequest &request, Path path)
+{
+    const FormKind kind = path == Path::Report ? FormKind::Report : FormKind::Feedback;
+    HttpResponse response;
+    response.contentType = kHtmlType;
+    response.headers.emplace_back("Cache-Control", "no-store");
+    // Our pages need no script, frame or outside resource: say so to the browser.
+    response.headers.emplace_back("Content-Security-Policy",
+                                  "default-src 'none'; style-src 'unsafe-inline'; "
+                                  "form-action 'self'; frame-ancestors 'none'");
+    if (request.method == "GET") {
+        response.body = formPage(kind, request.query);
+        return response;
+    }
+    std::string problem, reason;
+    const auto report = reportOfForm(kind, request.body, problem, reason);
+    if (!report) {
+        response.status = 400;
+        response.kind = "bad form";
+        response.reason = "form: " + reason;
+        response.body = submittedPage(kind, problem);
+        return response;
+    }
+    const std::int64_t id = m_store.addReport(*report);
+    logLine("stored " + report->kind + " " + std::to_string(id) + " from " + request.client);
+    response.body = submittedPage(kind);
+    return response;
+}
+
+} // namespace vastelo::server

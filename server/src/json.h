@@ -14,17 +14,17 @@
 namespace vastelo::server {
 
 struct JsonValue {
-  enum class Type { Null, Bool, Number, String, Array, Object };
+    enum class Type { Null, Bool, Number, String, Array, Object };
 
-  Type type = Type::Null;
-  bool boolean = false;
-  std::string text;  // decoded UTF-8 for strings, the literal for numbers
-  std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;  // in document order
+    Type type = Type::Null;
+    bool boolean = false;
+    std::string text; // decoded UTF-8 for strings, the literal for numbers
+    std::vector<JsonValue> items;
+    std::vector<std::pair<std::string, JsonValue>> members; // in document order
 
-  bool isString() const { return type == Type::String; }
-  bool isObject() const { return type == Type::Object; }
-  bool isArray() const { return type == Type::Array; }
+    bool isString() const { return type == Type::String; }
+    bool isObject() const { return type == Type::Object; }
+    bool isArray() const { return type == Type::Array; }
 };
 
 // Nesting deeper than this is refused, so that a hostile document cannot exhaust the stack.
@@ -34,7 +34,17 @@ constexpr std::size_t kJsonMaxDepth = 64;
 // writes a short reason with the byte offset where reading stopped.
 std::optional<JsonValue> parseJson(std::string_view text, std::string *error = nullptr);
 
+// Reads the JSON string whose opening quote is text[pos]; on success `pos` is just past its
+// closing quote. The decoded UTF-8 is appended to `out` when given, and its length in bytes
+// written to `bytes` when given (also on failure: the bytes decoded so far). On failure sets
+// `error` to the reason, with `pos` where reading stopped.
+bool scanJsonString(std::string_view text, std::size_t &pos, std::string *out, std::string &error,
+                    std::size_t *bytes = nullptr);
+
+// Length of the well-formed UTF-8 sequence that starts at text[pos], or 0 when there is none.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t pos);
+
 // True when `text` is well-formed UTF-8: shortest forms only, no surrogates, at most U+10FFFF.
 bool isValidUtf8(std::string_view text);
 
-}  // namespace vastelo::server
+} // namespace vastelo::server

@@ -21,4 +21,4 @@ std::string sha256Hex(std::string_view data);
 // Compares two texts in time that depends only on their lengths, not on where they differ.
 bool equalInConstantTime(std::string_view a, std::string_view b);
 
-}  // namespace vastelo::server
+} // namespace vastelo::server

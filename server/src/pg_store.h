@@ -12,4 +12,4 @@ namespace vastelo::server {
 // `conninfo` is a libpq connection string or URI.
 std::unique_ptr<Store> openPgStore(const std::string &conninfo, std::size_t connections);
 
-}  // namespace vastelo::server
+} // namespace vastelo::server

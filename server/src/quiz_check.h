@@ -41,4 +41,4 @@ std::optional<std::int64_t> parseShareCode(std::string_view text);
 // The code of an upload's file name, which must be exactly the code's digits + ".json".
 std::optional<std::int64_t> shareCodeOfFileName(std::string_view fileName);
 
-}  // namespace vastelo::server
+} // namespace vastelo::server

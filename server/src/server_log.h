@@ -8,4 +8,4 @@ namespace vastelo::server {
 
 void logLine(std::string_view message);
 
-}  // namespace vastelo::server
+} // namespace vastelo::server

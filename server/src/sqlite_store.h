@@ -10,4 +10,4 @@ namespace vastelo::server {
 
 std::unique_ptr<Store> openSqliteStore(const std::string &file, std::size_t connections);
 
-}  // namespace vastelo::server
+} // namespace vastelo::server

@@ -12,38 +12,61 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vastelo::server {
 
 class StoreError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 enum class PutResult { Stored, UnknownCode, WrongToken };
 
+// A question report or a piece of feedback sent through the server's forms.
+struct Report {
+    std::int64_t id = 0;        // given by the store, in the order of arrival
+    std::string kind;           // "report" (about one question) or "feedback"
+    std::string question;       // the question id and bank version; empty for feedback
+    std::string text;           // what the user wrote
+    std::string contact;        // how to reach the user, if they said; may be empty
+    std::int64_t createdAt = 0; // seconds since the Unix epoch, set by the store
+};
+
 class Store {
- public:
-  virtual ~Store() = default;
+public:
+    virtual ~Store() = default;
 
-  // Issues the next share code (greater than 1, never issued before by any instance that
-  // shares this database) and records the hash of its owner token.
-  virtual std::int64_t issueCode(const std::string &tokenHash) = 0;
+    // Issues the next share code (greater than 1, never issued before by any instance that
+    // shares this database) and records the hash of its owner token.
+    virtual std::int64_t issueCode(const std::string &tokenHash) = 0;
 
-  // In one transaction: checks that `code` was issued with `tokenHash` and stores `body` as
-  // its quiz, replacing an earlier one. Nothing is written unless the result is Stored.
-  virtual PutResult putQuiz(std::int64_t code, const std::string &tokenHash,
-                            const std::string &body) = 0;
+    // In one transaction: checks that `code` was issued with `tokenHash` and stores `body` as
+    // its quiz, replacing an earlier one. Nothing is written unless the result is Stored.
+    virtual PutResult putQuiz(std::int64_t code, const std::string &tokenHash,
+                              const std::string &body) = 0;
 
-  // The stored quiz of `code`, byte for byte as it was uploaded.
-  virtual std::optional<std::string> quiz(std::int64_t code) = 0;
+    // The stored quiz of `code`, byte for byte as it was uploaded.
+    virtual std::optional<std::string> quiz(std::int64_t code) = 0;
 
-  // The served override map, or nothing when the makers have not set one.
-  virtual std::optional<std::string> corrections() = 0;
-  virtual void setCorrections(const std::string &body) = 0;
+    // The served override map, or nothing when the makers have not set one.
+    virtual std::optional<std::string> corrections() = 0;
+    virtual void setCorrections(const std::string &body) = 0;
 
-  // Throws unless the database answers.
-  virtual void ping() = 0;
+    // Stores `report` (its id and time are the store's) and returns its id.
+    virtual std::int64_t addReport(const Report &report) = 0;
+
+    // The reports created at `since` (seconds since the Unix epoch) or later, oldest first.
+    virtual std::vector<Report> reports(std::int64_t since) = 0;
+
+    // Throws unless the database answers.
+    virtual void ping() = 0;
+
+    // A value that changes whenever anyone (any connection, any process) commits to the
+    // database, read without a query. Nothing when the engine cannot tell or the value is
+    // being changed at this very moment; a caller must then go to the database. Lets a
+    // server keep what it read for as long as the value stays the same.
+    virtual std::optional<std::string> commitStamp() { return std::nullopt; }
 };
 
 // Opens the store that `database` names: "sqlite:FILE", or a PostgreSQL connection URI
@@ -56,4 +79,4 @@ std::unique_ptr<Store> openStore(const std::string &database, const std::string 
 // A description of the engine for the log, without any secret of the connection string.
 std::string describeDatabase(const std::string &database, const std::string &dataDir);
 
-}  // namespace vastelo::server
+} // namespace vastelo::server

@@ -41,6 +41,8 @@ void Harness::boot()
     o.windowSize = m_options.windowSize;
     o.insets = m_options.insets;
     o.settings.contentServer = m_options.contentServer;
+    if (!m_options.formsUrl.isEmpty())
+        o.settings.formsUrl = m_options.formsUrl;
     m_app = std::make_unique<App>(o);
     m_driver = std::make_unique<platform::Driver>(m_app->stage(), m_app->native());
     m_app->clock().setWallTime(m_options.wallTime);

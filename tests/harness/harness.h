@@ -37,6 +37,8 @@ public:
         platform::Insets insets;
         /// Content server base address (tests that start their own server set it).
         QUrl contentServer{QStringLiteral("http://127.0.0.1:9/")};
+        /// Feedback form address; empty keeps the app's default.
+        QString formsUrl;
     };
     /// Options for a test that builds its own objects on an empty stage.
     /// A tall phone (9:19.5) with a status bar, a notch and a home indicator.

@@ -367,7 +367,35 @@ TEST_F(QuizRunTest, NewRunStartsFromZeroAndSavesSetAndOrders)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(stored->toArray().at(i).toObject(), quizArray[i].toJson())
             << "position " << i + 1;
-    EXPECT_EQ(file("continueQuiz.json"), "<missing>");
+    // The run before it leaves nothing behind: the other resume files are the new run's.
+    EXPECT_EQ(file("repliedOptions.json"), "[null,null,null,null]");
+    EXPECT_EQ(file("wrongQuizArray.json"), "[]");
+    const auto record = store.loadJsonTable("continueQuiz.json");
+    ASSERT_TRUE(record && record->isObject());
+    EXPECT_EQ(record->toObject().value("nowNum"), 1);
+    EXPECT_EQ(record->toObject().value("rightNum"), 0);
+}
+
+TEST_F(QuizRunTest, NewRunReplacesTheResumeFilesOfTheRunBefore)
+{
+    store.saveJsonTable(QJsonArray{2, 3}, "repliedOptions.json");
+    store.saveJsonTable(QJsonObject{{"nowNum", 2}, {"rightNum", 1}, {"wrongNum", 1}},
+                        "continueQuiz.json");
+    store.saveJsonTable(QJsonArray{single("old", "A").toJson()}, "wrongQuizArray.json");
+    store.readKeyFile("setting_showAnswer"); // keys that a first read creates, not the run's
+    store.readKeyFile("setting_random_answer");
+    // Stopped after the journal is in place, as a kill would: a restart completes the whole
+    // new run, never the set alone.
+    store.setFault(storeDisk::Steps::Fault::Halt, 3);
+    EXPECT_EQ(start(), RunStart::New);
+    Store restarted(store.documentsDir());
+    EXPECT_EQ(restarted.recovery(), Store::Recovery::Replayed);
+    EXPECT_EQ(restarted.loadJsonTable("repliedOptions.json"),
+              QJsonValue(QJsonArray{QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue()}));
+    EXPECT_EQ(restarted.loadJsonTable("wrongQuizArray.json"), QJsonValue(QJsonArray{}));
+    const auto set = restarted.loadJsonTable("continueQuizArray.json");
+    ASSERT_TRUE(set && set->isArray());
+    EXPECT_EQ(set->toArray().size(), 4);
 }
 
 TEST_F(QuizRunTest, SavePointWritesTheThreeFilesInTheirFormat)

@@ -246,6 +246,49 @@ TEST_F(WidgetsTest, TableViewDrawsOnlyRowsInViewAndReportsRowTouches)
     ASSERT_NE(h.find(QStringLiteral("第501題")), nullptr);
 }
 
+// Rows of uneven heights, zero-height ones among them: after every insertion and scroll the
+// drawn rows are exactly those that meet the window or lie within a window's height of it.
+TEST_F(WidgetsTest, TableViewDrawsExactlyTheRowsNearTheWindow)
+{
+    TableViewOptions to;
+    to.scroll.top = 0;
+    to.scroll.height = 400;
+    auto *tv = new TableView(root(), to);
+    std::vector<double> tops;
+    double total = 0;
+    for (int i = 0; i < 600; ++i) {
+        const double height = i % 7 == 3 ? 0 : 20 + (i * 37) % 60;
+        tops.push_back(total);
+        total += height;
+        tv->insertRow(TableRow{0, height});
+    }
+    auto expectNear = [&](const char *where) {
+        const double pos = -tv->contentPosition();
+        for (int i = 0; i < tv->numRows(); ++i) {
+            const double top = tops[std::size_t(i)], bottom = top + tv->row(i)->height;
+            const bool inView = bottom > pos && top < pos + 400;
+            const bool far = bottom < pos - 400 || top > pos + 800;
+            const bool drawn = tv->row(i)->view != nullptr;
+            if (inView)
+                EXPECT_TRUE(drawn) << where << ": row " << i << " in view is not drawn";
+            if (far)
+                EXPECT_FALSE(drawn) << where << ": row " << i << " far out is drawn";
+            EXPECT_DOUBLE_EQ(tv->rowTop(i), top) << where << ": row " << i;
+        }
+    };
+    expectNear("after inserting");
+    for (int index : {250, 3, 599, 0, 417}) {
+        tv->scrollToIndex(index, 0);
+        expectNear(qPrintable(QStringLiteral("at row %1").arg(index)));
+    }
+    tv->reloadData();
+    expectNear("reloaded");
+    tv->deleteAllRows();
+    EXPECT_EQ(tv->renderedRowCount(), 0);
+    tv->insertRow(TableRow{0, 30});
+    EXPECT_EQ(tv->renderedRowCount(), 1);
+}
+
 TEST_F(WidgetsTest, PickerWheelSettlesOnARow)
 {
     PickerWheelOptions po;

@@ -534,9 +534,10 @@ TEST(Level1, MadeBookHidesItsOverallRowAndPlusOpensTheEditor)
         g.nowNum = 4;
         ASSERT_TRUE(h.tap(QStringLiteral("+")));
         EXPECT_EQ(h.currentScene(), "addQuestion");
-        EXPECT_FALSE(g.addQuestionPath);
-        EXPECT_FALSE(g.nowNum);
-        EXPECT_TRUE(g.quizArray.empty());
+        // The editor started a new quiz rather than going on with the values left behind.
+        EXPECT_NE(g.addQuestionPath.value_or("123"), "123");
+        EXPECT_EQ(g.nowNum.value_or(0), 1);
+        EXPECT_EQ(g.quizArray.size(), 1u);
     }
     Harness h(options({{cl::kMadeListFile, R"([{"id":1700000000,"title":"我的第一份"}])"},
                        {"myQuiz_1700000000.json", quizJson("1700000000", 2)}}));

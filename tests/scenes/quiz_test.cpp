@@ -581,6 +581,66 @@ TEST(QuizScreen, DesktopMovesTwentyAndCountsExplanations)
     EXPECT_EQ(t.counter(), "2/45") << "no edge rule on the desktop";
 }
 
+TEST(QuizScreen, DesktopKeyboardMovesAndAnswers)
+{
+    std::vector<Question> set;
+    for (int i = 1; i <= 25; ++i)
+        set.push_back(single(QStringLiteral("k_%1").arg(i)));
+    set[1] = multiple(QStringLiteral("k_2"));
+    {
+        Quiz t(options(Profile::Win));
+        t.enter(set);
+        Native &n = t.h.native();
+        struct Step {
+            Qt::Key key;
+            const char *counter;
+        } moves[] = {{Qt::Key_Right, "2/25"}, {Qt::Key_Left, "1/25"}, {Qt::Key_PageDown, "21/25"},
+                     {Qt::Key_PageDown, "25/25"}, {Qt::Key_PageUp, "5/25"}, {Qt::Key_Home, "1/25"},
+                     {Qt::Key_End, "25/25"}};
+        for (const Step &m : moves) {
+            EXPECT_TRUE(n.pressShortcutKey(m.key)) << m.key;
+            EXPECT_EQ(t.counter(), m.counter) << "after key " << m.key;
+        }
+        ASSERT_TRUE(n.pressShortcutKey(Qt::Key_Home));
+
+        // A letter answers the option under its label: C is the right one of these.
+        EXPECT_TRUE(n.pressShortcutKey(Qt::Key_C));
+        EXPECT_EQ(t.marked("rightMark"), "C");
+        // A digit does the same; "2" on question 2 (several answers) selects B, then A and C.
+        ASSERT_TRUE(n.pressShortcutKey(Qt::Key_Right));
+        EXPECT_FALSE(n.pressShortcutKey(Qt::Key_Return)) << "nothing to send yet";
+        EXPECT_TRUE(n.pressShortcutKey(Qt::Key_2));
+        EXPECT_TRUE(t.h.find("submit"));
+        EXPECT_TRUE(n.pressShortcutKey(Qt::Key_2)) << "a second press takes B back";
+        EXPECT_TRUE(n.pressShortcutKey(Qt::Key_A));
+        EXPECT_TRUE(n.pressShortcutKey(Qt::Key_3));
+        EXPECT_TRUE(n.pressShortcutKey(Qt::Key_Enter));
+        EXPECT_EQ(t.marked("rightMark"), "AC");
+        EXPECT_FALSE(t.h.find("submit"));
+        EXPECT_FALSE(n.pressShortcutKey(Qt::Key_5)) << "no fifth option";
+        EXPECT_FALSE(n.pressShortcutKey(Qt::Key_X));
+
+        // Nothing moves behind the end prompt, nor while a native alert has the keys.
+        ASSERT_TRUE(t.h.tap("結束測驗"));
+        EXPECT_FALSE(n.pressShortcutKey(Qt::Key_Right));
+        EXPECT_EQ(t.counter(), "2/25");
+        ASSERT_TRUE(t.h.tap("NO"));
+        EXPECT_TRUE(n.pressShortcutKey(Qt::Key_Right));
+        EXPECT_EQ(t.counter(), "3/25");
+        t.h.native().showAlert(QStringLiteral("提示"), QStringLiteral("訊息"), {"OK"});
+        EXPECT_FALSE(n.pressShortcutKey(Qt::Key_Right));
+        EXPECT_EQ(t.counter(), "3/25");
+    }
+    {
+        Quiz phone(options(Profile::Android));
+        phone.enter(set);
+        EXPECT_FALSE(phone.h.native().pressShortcutKey(Qt::Key_Right));
+        EXPECT_FALSE(phone.h.native().pressShortcutKey(Qt::Key_C));
+        EXPECT_EQ(phone.counter(), "1/25");
+        EXPECT_EQ(phone.marked("rightMark"), "") << "phones have no keyboard answers";
+    }
+}
+
 TEST(QuizScreen, TextSizeStepsAreSavedAndRead)
 {
     Quiz t;
@@ -768,14 +828,22 @@ TEST(QuizScreen, AnOpenOverlayInViewBlocksTheBottomButtons)
 TEST(QuizScreen, DesktopResumeRecordOpensItsQuestionOnceFromTheChapterList)
 {
     struct Case {
-        int nowNum, expected;
-    } cases[] = {{3, 3}, {9, 1}};
+        int nowNum;
+        bool resume; // started by the chapter list's resume, not by a tapped row
+        int expected;
+    } cases[] = {{3, true, 3}, {9, true, 1}, {3, false, 1}};
     for (const Case &c : cases) {
         Quiz t(options(Profile::Win));
         t.g().LLLLL = QJsonObject{{"select11", 0}, {"select1", "烘焙食品"}, {"nowNum", c.nowNum}};
+        t.g().desktopResumeLaunch = c.resume;
         t.h.composer().gotoScene("level1");
         t.enter({single("t_1"), single("t_2"), single("t_3")});
         EXPECT_EQ(t.counter(), QStringLiteral("%1/3").arg(c.expected)) << c.nowNum;
+        EXPECT_FALSE(t.g().desktopResumeLaunch);
+        if (!c.resume) {
+            EXPECT_EQ(t.g().LLLLL->value("nowNum").toInt(), c.nowNum) << "left for the resume";
+            continue;
+        }
         EXPECT_EQ(t.g().LLLLL, QJsonObject()) << "used up";
         // Leaving by the back button empties the record on file too.
         t.h.tapAt({24, t.g().topBgY0 + t.g().topBgY / 2});

@@ -146,7 +146,8 @@ TEST(Startup, UsageTimerAddsRunningTimeToTheValueReadAtStart)
 
 TEST(Startup, DesktopBuildFixesTheOrdersAndKeepsTheResumeRecordOnExit)
 {
-    const QByteArray record = R"({"select11":2,"select1":"烘焙食品","select2":3,"nowNum":7})";
+    // Without a chapter row the record leads nowhere: the app stays on the book list.
+    const QByteArray record = R"({"select11":2,"select1":"烘焙食品","nowNum":7})";
     Harness h(withFiles({{"LLLLL.json", record}, {"select0", "丙級檢定題庫"}}, Profile::Win));
     EXPECT_EQ(h.readDocument("setting_random_answer"), "1");
     EXPECT_EQ(h.readDocument("setting_random"), "1");

@@ -9,4 +9,4 @@ namespace vastelo::server::testing {
 // share_codes, quizzes and corrections, in key order; bodies are written as their bytes.
 std::string dumpDatabase(const std::string &database);
 
-}  // namespace vastelo::server::testing
+} // namespace vastelo::server::testing

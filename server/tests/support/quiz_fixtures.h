@@ -2,9 +2,8 @@
 // Quizzes as the app writes them, the engines the tests run on, and the client side of the
 // protocol (a code with its token, an upload).
 
-#include <httplib.h>
-
 #include <cstddef>
+#include <httplib.h>
 #include <memory>
 #include <string>
 
@@ -26,8 +25,8 @@ std::string engineName(Engine engine);
 std::string newDatabase(Engine engine, const std::string &dir);
 
 struct IssuedCode {
-  std::string code;
-  std::string token;
+    std::string code;
+    std::string token;
 };
 
 // GET count.php; fails the test unless a code and a token came back.
@@ -36,8 +35,7 @@ IssuedCode requestCode(httplib::Client &client, const std::string &basePath = "/
 // POST uploadQuiz.php with one file part, as the app sends it.
 httplib::Result uploadQuiz(httplib::Client &client, const std::string &fileName,
                            const std::string &content, const std::string &token,
-                           const std::string &field = "myfile",
-                           const std::string &basePath = "/");
+                           const std::string &field = "myfile", const std::string &basePath = "/");
 
 // A new code with `quiz` uploaded under it; fails the test unless the upload was stored.
 IssuedCode shareQuiz(httplib::Client &client, const std::string &quiz);
@@ -46,4 +44,4 @@ IssuedCode shareQuiz(httplib::Client &client, const std::string &quiz);
 httplib::Result downloadQuiz(httplib::Client &client, const std::string &code,
                              const std::string &basePath = "/");
 
-}  // namespace vastelo::server::testing
+} // namespace vastelo::server::testing

@@ -7,8 +7,8 @@
 namespace vastelo::server::testing {
 
 struct Completed {
-  int exitCode = -1;  // -1 when the program did not exit normally
-  std::string output;  // standard output and standard error together
+    int exitCode = -1;  // -1 when the program did not exit normally
+    std::string output; // standard output and standard error together
 };
 
 // Runs `argv` to its end and collects what it printed.
@@ -18,4 +18,4 @@ Completed runProgram(const std::vector<std::string> &argv);
 // otherwise (PostgreSQL's tools refuse to run as root).
 std::vector<std::string> asUserWhenRoot(const std::string &user, std::vector<std::string> argv);
 
-}  // namespace vastelo::server::testing
+} // namespace vastelo::server::testing

@@ -8,17 +8,17 @@
 namespace vastelo::server::testing {
 
 class TempDir {
- public:
-  explicit TempDir(const std::string &prefix = "vastelo-server-test");
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-  ~TempDir();
+public:
+    explicit TempDir(const std::string &prefix = "vastelo-server-test");
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    ~TempDir();
 
-  const std::filesystem::path &path() const { return m_path; }
-  std::string file(const std::string &name) const { return (m_path / name).string(); }
+    const std::filesystem::path &path() const { return m_path; }
+    std::string file(const std::string &name) const { return (m_path / name).string(); }
 
- private:
-  std::filesystem::path m_path;
+private:
+    std::filesystem::path m_path;
 };
 
-}  // namespace vastelo::server::testing
+} // namespace vastelo::server::testing

@@ -1,0 +1,653 @@
+#include "http_server.h"
+
+#include "client_address.h"
+#include "server_log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace vastelo::server {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using boost::system::error_code;
+using std::chrono::seconds;
+
+constexpr int kListenBacklog = 1024;
+// The service's work for one request (the database, mostly) must be done by then; the
+// client gets 503 otherwise and the late result is dropped.
+constexpr auto kWorkDeadline = seconds(10);
+// Time for a reply to reach the client; a client that does not read is dropped.
+constexpr auto kWriteDeadline = seconds(60);
+// How long, and how much, a refused client may still send before the connection closes.
+constexpr auto kLinger = seconds(1);
+constexpr std::size_t kLingerBytes = 256 * 1024;
+// What a connection over the caps gets before it is closed: fixed bytes, no parsing.
+constexpr std::string_view kBusyReply =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+    "Content-Length: 5\r\nConnection: close\r\nRetry-After: 1\r\n\r\nError";
+
+std::string peerAddress(const tcp::socket &socket)
+{
+    error_code error;
+    const auto endpoint = socket.remote_endpoint(error);
+    if (error)
+        return "unknown";
+    return normaliseAddress(endpoint.address().to_string()).value_or("unknown");
+}
+
+} // namespace
+
+// Counts open connections per client address for the caps; sessions take a place when they
+// are accepted and give it back when they end.
+class ConnectionCounter {
+public:
+    ConnectionCounter(std::size_t total, std::size_t perClient)
+        : m_total(total), m_perClient(perClient)
+    {}
+
+    // Empty when there is room; otherwise the reason for the refusal.
+    std::string take(const std::string &address, bool exempt)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_open >= m_total)
+            return "too many open connections";
+        std::size_t &mine = m_byAddress[address];
+        if (!exempt && mine >= m_perClient)
+            return "too many open connections from this address";
+        ++mine;
+        ++m_open;
+        return {};
+    }
+    void give(const std::string &address)
+    {
+        std::lock_guard lock(m_mutex);
+        --m_open;
+        auto found = m_byAddress.find(address);
+        if (found != m_byAddress.end() && --found->second == 0)
+            m_byAddress.erase(found);
+    }
+
+private:
+    const std::size_t m_total;
+    const std::size_t m_perClient;
+    std::mutex m_mutex;
+    std::size_t m_open = 0;
+    std::unordered_map<std::string, std::size_t> m_byAddress;
+};
+
+class Session;
+
+class HttpServer::Impl {
+public:
+    Impl(const Options &options, HttpService &service)
+        : options(options), service(service), proxies(options.trustedProxies),
+          counter(options.maxConnections, options.maxConnectionsPerClient), work(options.threads),
+          loops(makeLoops(options.ioThreads)), acceptor(*loops.front())
+    {
+        for (auto &loop : loops)
+            guards.emplace_back(loop->get_executor());
+    }
+
+    // One event loop per I/O thread, each run by its thread alone: a single loop shared by
+    // all threads makes its one reactor the bottleneck under load.
+    static std::vector<std::unique_ptr<net::io_context>> makeLoops(unsigned count)
+    {
+        if (count == 0)
+            count = std::max(1u, std::thread::hardware_concurrency());
+        std::vector<std::unique_ptr<net::io_context>> out;
+        for (unsigned i = 0; i < count; ++i)
+            out.push_back(std::make_unique<net::io_context>(1));
+        return out;
+    }
+
+    // The loop of the next accepted connection, in turn.
+    net::io_context &nextLoop() { return *loops[nextLoopIndex++ % loops.size()]; }
+
+    bool bind();
+    void accept();
+    void refuseConnection(tcp::socket socket, const std::string &address, const std::string &why);
+    void logRefusal(const std::string &kind, const std::string &line) { refusals.log(kind, line); }
+
+    void enroll(const std::shared_ptr<Session> &session);
+    void forget(Session *session);
+
+    const Options options;
+    HttpService &service;
+    TrustedProxies proxies;
+    ConnectionCounter counter;
+    RefusalLog refusals;
+    net::thread_pool work;
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    // Keep every loop running while it has no connection, until stop().
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+    std::size_t nextLoopIndex = 0;
+    tcp::acceptor acceptor;
+    int port = 0;
+    std::atomic<bool> stopping{false};
+    std::mutex sessionsMutex;
+    std::unordered_map<Session *, std::weak_ptr<Session>> sessions;
+};
+
+// One client connection: reads one request at a time, hands it to the service on the work
+// pool and writes the reply. Everything of a session runs on its own strand.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(HttpServer::Impl &server, tcp::socket socket, std::string peer)
+        : m_server(server), m_stream(std::move(socket)), m_timer(m_stream.get_executor()),
+          m_peer(std::move(peer))
+    {}
+
+    ~Session()
+    {
+        m_server.counter.give(m_peer);
+        m_server.forget(this);
+    }
+
+    void start()
+    {
+        net::dispatch(m_stream.get_executor(),
+                      beast::bind_front_handler(&Session::awaitRequest, shared_from_this()));
+    }
+
+    // Closes the connection if it is waiting for a request or still reading its headers; a
+    // request that has been read is answered first (and the connection closed after it).
+    void shutdownWhenIdle()
+    {
+        net::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
+            if (self->m_idle)
+                self->close();
+        });
+    }
+
+private:
+    // Waits for the first bytes of the next request under the idle deadline, then reads the
+    // headers under their own deadline, which does not restart with every byte.
+    void awaitRequest()
+    {
+        if (m_server.stopping)
+            return close();
+        if (m_buffer.size() > 0)
+            return readHeader();
+        m_idle = true;
+        const auto now = std::chrono::steady_clock::now();
+        m_headerStart = now;
+        arm(now + seconds(m_firstRequest ? m_server.options.headerSeconds
+                                         : m_server.options.idleSeconds));
+        m_stream.expires_never();
+        m_stream.async_read_some(m_buffer.prepare(4096), [self = shared_from_this()](
+                                                             error_code error, std::size_t bytes) {
+            if (error)
+                return self->close(); // idle client gone or timed out: nothing to say
+            self->m_buffer.commit(bytes);
+            self->readHeader();
+        });
+    }
+
+    void readHeader()
+    {
+        m_parser.emplace();
+        m_parser->header_limit(kMaxHeaderBytes);
+        m_parser->body_limit(kMaxBodyLimit);
+        m_request = HttpRequest{};
+        // A kept-alive client's header deadline runs from its first byte; a new connection's
+        // from the accept. It does not restart with every byte.
+        if (!m_firstRequest)
+            m_headerStart = std::chrono::steady_clock::now();
+        m_firstRequest = false;
+        arm(m_headerStart + seconds(m_server.options.headerSeconds));
+        m_stream.expires_never();
+        http::async_read_header(
+            m_stream, m_buffer, *m_parser,
+            [self = shared_from_this()](error_code error, std::size_t) { self->onHeader(error); });
+    }
+
+    // Starts the deadline of the read that follows: when it passes first, the read is
+    // cancelled and ends with `m_timedOut` set, so that a 408 can still be written.
+    void arm(std::chrono::steady_clock::time_point deadline)
+    {
+        m_timedOut = false;
+        const unsigned generation = ++m_generation;
+        m_timer.expires_at(deadline);
+        m_timer.async_wait([self = shared_from_this(), generation](error_code error) {
+            if (error || generation != self->m_generation)
+                return;
+            self->m_timedOut = true;
+            error_code ignored;
+            self->m_stream.socket().cancel(ignored);
+        });
+    }
+
+    void disarm()
+    {
+        ++m_generation;
+        m_timer.cancel();
+    }
+
+    void onHeader(error_code error)
+    {
+        m_idle = false;
+        disarm();
+        if (error && m_timedOut)
+            return refuseEarly(408, "slow headers",
+                               "headers not complete within " +
+                                   std::to_string(m_server.options.headerSeconds) + " s");
+        if (error) {
+            if (error == http::error::header_limit) {
+                // The parser takes the request line on its own before the fields: without a target
+                // it never got to its end.
+                if (m_parser->get().target().empty())
+                    return refuseEarly(414, "request line too long",
+                                       "request line longer than " +
+                                           std::to_string(kMaxRequestLineBytes) + " bytes");
+                return refuseEarly(431, "headers too large",
+                                   "header block larger than " + std::to_string(kMaxHeaderBytes) +
+                                       " bytes");
+            }
+            if (error == http::error::body_limit)
+                return refuseBodyTooLarge();
+            if (error == http::error::end_of_stream || error == net::error::eof ||
+                error == net::error::connection_reset || error == http::error::partial_message)
+                return close();
+            return refuseEarly(400, "malformed request", "malformed request: " + error.message());
+        }
+        const auto &header = m_parser->get();
+        const std::string_view target = header.target();
+        m_request.method = std::string(header.method_string());
+        const auto query = target.find('?');
+        m_request.path = std::string(target.substr(0, query));
+        if (query != std::string_view::npos)
+            m_request.query = std::string(target.substr(query + 1));
+        std::size_t fields = 0;
+        for (auto it = header.begin(); it != header.end(); ++it)
+            ++fields;
+        m_request.client =
+            m_server.proxies.clientOf(m_peer, std::string(header["X-Forwarded-For"]));
+        if (target.size() > kMaxRequestLineBytes)
+            return refuseEarly(414, "request line too long",
+                               "request line longer than " + std::to_string(kMaxRequestLineBytes) +
+                                   " bytes");
+        if (fields > kMaxHeaderFields)
+            return refuseEarly(431, "headers too large",
+                               std::to_string(fields) + " header fields, more than " +
+                                   std::to_string(kMaxHeaderFields));
+        m_request.contentType = std::string(header[http::field::content_type]);
+        m_request.ownerToken = std::string(header["X-Owner-Token"]);
+        m_request.range = std::string(header[http::field::range]);
+        m_keepAlive = header.keep_alive();
+        // One range at most: a list of ranges would make the reply a multipart document many
+        // times the size of the file.
+        if (m_request.range.find(',') != std::string::npos) {
+            HttpResponse reply =
+                HttpResponse::refusal(416, "", "range list", "more than one range");
+            return respond(std::move(reply));
+        }
+
+        Admission admission = m_server.service.admit(m_request);
+        const bool hasBody = !m_parser->is_done();
+        if (admission.reply) {
+            if (hasBody)
+                admission.reply->close = true; // its body stays unread
+            return respond(std::move(*admission.reply));
+        }
+        if (!hasBody)
+            return dispatchWork();
+        const auto length = m_parser->content_length();
+        m_bodyLimit = admission.maxBody;
+        if ((length && *length > m_bodyLimit) || m_bodyLimit == 0)
+            return refuseBodyTooLarge();
+        m_parser->body_limit(m_bodyLimit);
+        if (beast::iequals(header[http::field::expect], "100-continue"))
+            return sendContinue();
+        readBody();
+    }
+
+    void sendContinue()
+    {
+        auto reply =
+            std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+        m_stream.expires_after(kWriteDeadline);
+        http::async_write(m_stream, *reply,
+                          [self = shared_from_this(), reply](error_code error, std::size_t) {
+                              if (error)
+                                  return self->close();
+                              self->readBody();
+                          });
+    }
+
+    void readBody()
+    {
+        arm(std::chrono::steady_clock::now() + seconds(m_server.options.bodySeconds));
+        m_stream.expires_never();
+        http::async_read(
+            m_stream, m_buffer, *m_parser,
+            [self = shared_from_this()](error_code error, std::size_t) { self->onBody(error); });
+    }
+
+    void onBody(error_code error)
+    {
+        disarm();
+        if (error == http::error::body_limit)
+            return refuseBodyTooLarge();
+        if (error && m_timedOut)
+            return refuseEarly(408, "slow body",
+                               "body not complete within " +
+                                   std::to_string(m_server.options.bodySeconds) + " s");
+        if (error) {
+            // The client hung up or sent a broken frame: nothing can be answered, but the
+            // refusal is worth a line.
+            logRefusal(400, "incomplete body", "body cut off: " + error.message());
+            return close();
+        }
+        m_request.body = std::move(m_parser->get().body());
+        dispatchWork();
+    }
+
+    // Hands the request to the work pool; the reply comes back to this strand. The first of
+    // the reply and the deadline answers.
+    void dispatchWork()
+    {
+        m_answered = false;
+        const unsigned generation = ++m_generation;
+        m_timer.expires_after(kWorkDeadline);
+        m_timer.async_wait([self = shared_from_this(), generation](error_code error) {
+            if (error || generation != self->m_generation || self->m_answered)
+                return;
+            self->m_answered = true;
+            self->respond(HttpResponse::refusal(503, "Error", "slow work",
+                                                "no answer within the deadline of the work pool"));
+        });
+        // The session keeps what the log needs; the work gets the body.
+        HttpRequest request = m_request;
+        request.body = std::move(m_request.body);
+        net::post(m_server.work, [self = shared_from_this(), request = std::move(request)] {
+            HttpResponse reply;
+            try {
+                reply = self->m_server.service.serve(request);
+            } catch (const std::exception &failure) {
+                reply = HttpResponse::refusal(500, "Error", "internal error",
+                                              std::string("internal error: ") + failure.what());
+            }
+            net::dispatch(self->m_stream.get_executor(),
+                          [self, reply = std::move(reply)]() mutable {
+                              if (self->m_answered)
+                                  return;
+                              self->m_answered = true;
+                              self->disarm();
+                              self->respond(std::move(reply));
+                          });
+        });
+    }
+
+    void refuseBodyTooLarge()
+    {
+        HttpResponse reply =
+            HttpResponse::refusal(413, "Error", "body too large",
+                                  "request larger than " + std::to_string(m_bodyLimit) + " bytes");
+        reply.close = true;
+        respond(std::move(reply));
+    }
+
+    // A refusal before the request could be read whole: the connection cannot be reused.
+    void refuseEarly(int status, const char *kind, std::string reason)
+    {
+        HttpResponse reply = HttpResponse::refusal(status, "Error", kind, std::move(reason));
+        reply.close = true;
+        respond(std::move(reply));
+    }
+
+    void logRefusal(int status, const std::string &kind, const std::string &reason)
+    {
+        const std::string method = m_request.method.empty() ? "request" : m_request.method;
+        const std::string path = m_request.path.empty() ? "" : " " + m_request.path;
+        const std::string client = m_request.client.empty() ? m_peer : m_request.client;
+        m_server.logRefusal(kind, "refused " + method + path + " from " + client + ": " +
+                                      std::to_string(status) + " " + reason);
+    }
+
+    void respond(HttpResponse reply)
+    {
+        if (reply.status >= 400)
+            logRefusal(reply.status,
+                       reply.kind.empty() ? "HTTP " + std::to_string(reply.status) : reply.kind,
+                       reply.reason.empty() ? "HTTP status " + std::to_string(reply.status)
+                                            : reply.reason);
+        auto message = std::make_shared<http::response<http::string_body>>();
+        message->version(11);
+        message->result(static_cast<unsigned>(reply.status));
+        message->set(http::field::content_type, reply.contentType);
+        // Every reply says what it is and must be taken as that: quizzes and corrections are
+        // JSON written by users and makers, never to be sniffed into something a browser runs.
+        message->set("X-Content-Type-Options", "nosniff");
+        for (const auto &[name, value] : reply.headers)
+            message->set(name, value);
+        // A reply to HEAD has no body; it is refused anyway, and closing spares the client from
+        // guessing where the next reply starts.
+        if (m_request.method == "HEAD") {
+            reply.body.clear();
+            reply.close = true;
+        }
+        message->body() = std::move(reply.body);
+        const bool keep = m_keepAlive && !reply.close && !m_server.stopping;
+        message->keep_alive(keep);
+        message->prepare_payload();
+        m_stream.expires_after(kWriteDeadline);
+        const bool unread = reply.close;
+        http::async_write(
+            m_stream, *message,
+            [self = shared_from_this(), message, keep, unread](error_code error, std::size_t) {
+                if (error)
+                    return self->close();
+                if (unread)
+                    return self->lingerAndClose();
+                if (!keep)
+                    return self->close();
+                self->awaitRequest();
+            });
+    }
+
+    // After a refusal that left part of the request unread: closing at once would reset the
+    // connection and could destroy the reply before the client reads it. Stop sending, take
+    // (and drop) a bounded amount of what still comes for a moment, then close.
+    void lingerAndClose()
+    {
+        error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream.expires_after(kLinger);
+        m_buffer.clear();
+        linger(0);
+    }
+
+    void linger(std::size_t drained)
+    {
+        if (drained > kLingerBytes)
+            return close();
+        m_stream.async_read_some(
+            m_buffer.prepare(16 * 1024),
+            [self = shared_from_this(), drained](error_code error, std::size_t bytes) {
+                if (error)
+                    return self->close();
+                self->m_buffer.clear();
+                self->linger(drained + bytes);
+            });
+    }
+
+    void close()
+    {
+        error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream.close();
+        disarm();
+    }
+
+    // Beast needs a body limit before the headers tell which path is asked; the path's own
+    // limit is set once they have been read.
+    static constexpr std::size_t kMaxBodyLimit = 1024 * 1024;
+
+    HttpServer::Impl &m_server;
+    beast::tcp_stream m_stream;
+    net::steady_timer m_timer;
+    const std::string m_peer;
+    beast::flat_buffer m_buffer{kMaxHeaderBytes + 64 * 1024};
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    HttpRequest m_request;
+    std::chrono::steady_clock::time_point m_headerStart = std::chrono::steady_clock::now();
+    std::size_t m_bodyLimit = kMaxBodyLimit;
+    bool m_keepAlive = true;
+    bool m_firstRequest = true;
+    bool m_idle = false;
+    bool m_answered = true;
+    bool m_timedOut = false;
+    unsigned m_generation = 0; // tells the current deadline from earlier ones
+};
+
+bool HttpServer::Impl::bind()
+{
+    error_code error;
+    const auto address = net::ip::make_address(options.listen, error);
+    if (!error) {
+        const tcp::endpoint endpoint(address, static_cast<unsigned short>(options.port));
+        acceptor.open(endpoint.protocol(), error);
+        if (!error)
+            acceptor.set_option(net::socket_base::reuse_address(true), error);
+        if (!error)
+            acceptor.bind(endpoint, error);
+        if (!error)
+            acceptor.listen(kListenBacklog, error);
+    }
+    if (error) {
+        logLine("cannot listen on " + options.listen + " port " + std::to_string(options.port) +
+                ": " + error.message());
+        return false;
+    }
+    port = acceptor.local_endpoint().port();
+    return true;
+}
+
+void HttpServer::Impl::accept()
+{
+    acceptor.async_accept(nextLoop(), [this](error_code error, tcp::socket socket) {
+        if (error == net::error::operation_aborted || !acceptor.is_open())
+            return;
+        if (!error) {
+            error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::string peer = peerAddress(socket);
+            const std::string full = counter.take(peer, proxies.isTrusted(peer));
+            if (full.empty()) {
+                auto session =
+                    std::make_shared<Session>(*this, std::move(socket), std::move(peer));
+                enroll(session);
+                session->start();
+            } else {
+                refuseConnection(std::move(socket), peer, full);
+            }
+        } else if (error == net::error::no_descriptors) {
+            // Out of file descriptors: take a breath instead of spinning on the same error.
+            logRefusal("no descriptors", "cannot accept: " + error.message());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        accept();
+    });
+}
+
+void HttpServer::Impl::refuseConnection(tcp::socket socket, const std::string &address,
+                                        const std::string &why)
+{
+    logRefusal("connection cap", "refused connection from " + address + ": 503 " + why);
+    // Best effort and never blocking: the reply fits in any socket buffer of a new connection.
+    error_code ignored;
+    socket.non_blocking(true, ignored);
+    socket.write_some(net::buffer(kBusyReply), ignored);
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+}
+
+void HttpServer::Impl::enroll(const std::shared_ptr<Session> &session)
+{
+    std::lock_guard lock(sessionsMutex);
+    sessions.emplace(session.get(), session);
+}
+
+void HttpServer::Impl::forget(Session *session)
+{
+    std::lock_guard lock(sessionsMutex);
+    sessions.erase(session);
+}
+
+HttpServer::HttpServer(const Options &options, HttpService &service)
+    : m_impl(std::make_unique<Impl>(options, service))
+{}
+
+HttpServer::~HttpServer()
+{
+    m_impl->work.join();
+}
+
+bool HttpServer::bind()
+{
+    return m_impl->bind();
+}
+
+int HttpServer::port() const
+{
+    return m_impl->port;
+}
+
+void HttpServer::serve()
+{
+    if (m_impl->stopping)
+        return;
+    net::post(m_impl->acceptor.get_executor(), [this] { m_impl->accept(); });
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < m_impl->loops.size(); ++i)
+        threads.emplace_back([this, i] { m_impl->loops[i]->run(); });
+    m_impl->loops.front()->run();
+    for (auto &thread : threads)
+        thread.join();
+    m_impl->work.join();
+}
+
+void HttpServer::stop()
+{
+    if (m_impl->stopping.exchange(true))
+        return;
+    net::post(m_impl->acceptor.get_executor(), [this] {
+        error_code ignored;
+        m_impl->acceptor.close(ignored);
+        std::vector<std::shared_ptr<Session>> open;
+        {
+            std::lock_guard lock(m_impl->sessionsMutex);
+            for (auto &[pointer, weak] : m_impl->sessions)
+                if (auto session = weak.lock())
+                    open.push_back(std::move(session));
+        }
+        for (auto &session : open)
+            session->shutdownWhenIdle();
+        // Each loop ends once its last connection has.
+        for (auto &guard : m_impl->guards)
+            guard.reset();
+    });
+}
+
+} // namespace vastelo::server
