@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace vastelo {
 
@@ -58,10 +60,15 @@ bool Walk::boot()
         m_failure = QStringLiteral("no scratch documents folder");
         return false;
     }
-    if (m_dark) {
-        QFile mode(m_docs.filePath(QStringLiteral("page07_mode11")));
-        if (!mode.open(QIODevice::WriteOnly) || mode.write("0.95") != 4) {
-            m_failure = QStringLiteral("cannot prepare dark mode");
+    // Questions in the bank's order (the settings screen's choice), so that every walk meets
+    // the same questions; dark mode for the second walk.
+    std::vector<std::pair<QString, QByteArray>> keys{{QStringLiteral("setting_random"), "1"}};
+    if (m_dark)
+        keys.emplace_back(QStringLiteral("page07_mode11"), "0.95");
+    for (const auto &[key, value] : keys) {
+        QFile file(m_docs.filePath(key));
+        if (!file.open(QIODevice::WriteOnly) || file.write(value) != value.size()) {
+            m_failure = QStringLiteral("cannot prepare the scratch folder");
             return false;
         }
     }
