@@ -415,6 +415,32 @@ double fitRowLabel(double rowLabelSize, bool bothCounts,
     return size;
 }
 
+CountLayout layoutCounts(double right, double heartTextWidth, double noteTextWidth,
+                         double iconWidth, double between, double minArea)
+{
+    constexpr double kIconGap = 1;
+    CountLayout out;
+    out.left = right;
+    auto place = [&](double textWidth) {
+        CountPlace c;
+        c.textX = out.left - textWidth;
+        c.iconX = c.textX - kIconGap - iconWidth / 2;
+        const double blockLeft = c.iconX - iconWidth / 2;
+        c.areaX = (blockLeft + out.left) / 2;
+        c.areaWidth = std::max(minArea, out.left - blockLeft);
+        out.left = blockLeft;
+        return c;
+    };
+    if (heartTextWidth > 0)
+        out.hearts = place(heartTextWidth);
+    if (noteTextWidth > 0) {
+        if (out.hearts)
+            out.left -= between;
+        out.notes = place(noteTextWidth);
+    }
+    return out;
+}
+
 QString starPicture(const std::optional<double> &starType)
 {
     int type = 0;

@@ -168,6 +168,25 @@ double shrinkToFit(double size, double step, int maxSteps, double limit,
 double fitRowLabel(double rowLabelSize, bool bothCounts,
                    const std::function<double(double)> &widthAt);
 
+/// Where one count of a row stands: its icon's centre, its text's left end and its touch
+/// area (centre and width); all x positions in row units.
+struct CountPlace {
+    double iconX = 0, textX = 0, areaX = 0, areaWidth = 0;
+};
+
+/// The heart count and the note count of a row, laid out leftwards from `right` (where the
+/// star record or the edit icon begins) by the measured widths of their texts ("x" + count),
+/// each as its icon of `iconWidth`, one unit of space and its text, with `between` units
+/// between the two: counts of any number of digits never run under the icon to their right.
+/// A width of 0 means that count is not shown; the note count then stands where the heart
+/// count would. Touch areas cover icon and text and are at least `minArea` wide.
+struct CountLayout {
+    std::optional<CountPlace> hearts, notes;
+    double left = 0; ///< the left end of what is shown (`right` when nothing is)
+};
+CountLayout layoutCounts(double right, double heartTextWidth, double noteTextWidth,
+                         double iconWidth = 14, double between = 6, double minArea = 40);
+
 /// The star picture of the style in the key file `starType`: "images/star" + (2 x type + 1)
 /// + ".png"; the first style for a value that is no whole number of at least 0.
 QString starPicture(const std::optional<double> &starType);

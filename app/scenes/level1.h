@@ -81,7 +81,8 @@ private:
     // Rows and panels (level1Rows.cpp).
     void renderRow(platform::TableRow &row);
     void rowTouched(const platform::RowTouchEvent &e);
-    void addCountArea(platform::Group *rowView, int row, RecordKind kind, double x, double h);
+    void addCountArea(platform::Group *rowView, int row, RecordKind kind,
+                      const chapterList::CountPlace &place, double h);
     void addStarArea(platform::Group *rowView, int row, double h);
     void addEditArea(platform::Group *rowView, int row, double h);
     void showHint(platform::Group *rowView, const QString &text, double x);
