@@ -1,29 +1,67 @@
 // The app's entry point: reads the command line, creates the application and the app shell.
 
-#include "platform/native/webengine.h"
 #include "lib/settings.h"
+#include "platform/native/webengine.h"
 #include "shell/app.h"
+#include "shell/tour.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
-// --offscreen must take effect before the QApplication exists.
-void applyEarlyOptions(int argc, char **argv)
+/// Options that must take effect before the QApplication exists. Returns false, having said
+/// why, when the command line cannot start: Qt reads "-platform NAME" itself and stops when
+/// NAME is no window system, so a profile given that way is caught here first.
+bool applyEarlyOptions(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--offscreen") == 0)
+        const char *arg = argv[i];
+        if (std::strcmp(arg, "--offscreen") == 0 || std::strcmp(arg, "--tour") == 0)
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        const bool platformOption =
+            std::strcmp(arg, "--platform") == 0 || std::strcmp(arg, "-platform") == 0;
+        if (platformOption && i + 1 < argc &&
+            platform::parseProfile(QString::fromLocal8Bit(argv[i + 1]))) {
+            std::fprintf(stderr,
+                         "vastelo: %s chooses Qt's window system; the app's profile is "
+                         "--profile %s\n",
+                         arg, argv[i + 1]);
+            return false;
+        }
     }
+    return true;
+}
+
+/// The largest window of the content's 2:3 shape that fits the screen with its frame.
+QSize fittingWindowSize()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QSize(640, 960);
+    // The frame is unknown until a window is shown; allow for a title bar and borders.
+    return platform::largestWindow(screen->availableGeometry().size(), QSize(16, 48));
+}
+
+std::optional<QSize> parseSize(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool okW = false, okH = false;
+    const int w = parts[0].toInt(&okW), h = parts[1].toInt(&okH);
+    if (!okW || !okH || w < 160 || h < 160 || w > 10000 || h > 10000)
+        return std::nullopt;
+    return QSize(w, h);
 }
 
 void saveScreenshot(vastelo::App &app, const QString &file)
@@ -33,11 +71,12 @@ void saveScreenshot(vastelo::App &app, const QString &file)
         std::fprintf(stderr, "vastelo: cannot write the screenshot %s\n", qPrintable(file));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
-    applyEarlyOptions(argc, argv);
+    if (!applyEarlyOptions(argc, argv))
+        return 2;
     platform::prepareWebEngine();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vastelo"));
@@ -48,38 +87,62 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addVersionOption();
     QCommandLineOption documents(QStringLiteral("documents"),
-                                 QStringLiteral("Keep the app's data in DIR."), QStringLiteral("DIR"));
-    QCommandLineOption platformOpt(QStringLiteral("platform"),
-                                   QStringLiteral("Run as android, ios or win."), QStringLiteral("NAME"));
-    QCommandLineOption offscreen(QStringLiteral("offscreen"), QStringLiteral("Run without a window."));
+                                 QStringLiteral("Keep the app's data in DIR."),
+                                 QStringLiteral("DIR"));
+    QCommandLineOption profileOpt(QStringLiteral("profile"),
+                                  QStringLiteral("Run as android, ios or win."),
+                                  QStringLiteral("NAME"));
+    QCommandLineOption windowSize(QStringLiteral("window-size"),
+                                  QStringLiteral("Open the window at WxH pixels (default: the "
+                                                 "largest 2:3 window that fits the screen)."),
+                                  QStringLiteral("WxH"));
+    QCommandLineOption tour(QStringLiteral("tour"),
+                            QStringLiteral("Walk the main screens by itself on scratch data, "
+                                           "light then dark, saving a screenshot of each step "
+                                           "into DIR, and quit."),
+                            QStringLiteral("DIR"));
+    QCommandLineOption offscreen(QStringLiteral("offscreen"),
+                                 QStringLiteral("Run without a window."));
     QCommandLineOption quitAfter(QStringLiteral("quit-after"),
-                                 QStringLiteral("Quit after MS milliseconds."), QStringLiteral("MS"));
-    QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                  QStringLiteral("Save a screenshot to FILE just before quitting."),
-                                  QStringLiteral("FILE"));
-    QCommandLineOption screenshots(QStringLiteral("screenshots"),
-                                   QStringLiteral("Save a screenshot of every screen shown into DIR."),
-                                   QStringLiteral("DIR"));
+                                 QStringLiteral("Quit after MS milliseconds."),
+                                 QStringLiteral("MS"));
+    QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a screenshot to FILE just before quitting."), QStringLiteral("FILE"));
+    QCommandLineOption screenshots(
+        QStringLiteral("screenshots"),
+        QStringLiteral("Save a screenshot of every screen shown into DIR."),
+        QStringLiteral("DIR"));
     QCommandLineOption server(QStringLiteral("content-server"),
                               QStringLiteral("Base address of the content server."),
                               QStringLiteral("URL"));
     QCommandLineOption settingsOpt(QStringLiteral("settings"),
                                    QStringLiteral("Read the build's settings from FILE (JSON)."),
                                    QStringLiteral("FILE"));
-    parser.addOptions(
-        {documents, platformOpt, offscreen, quitAfter, screenshot, screenshots, server, settingsOpt});
+    parser.addOptions({documents, profileOpt, windowSize, offscreen, quitAfter, screenshot,
+                       screenshots, tour, server, settingsOpt});
     parser.process(qapp);
 
     vastelo::AppOptions options;
     options.documentsDir = parser.value(documents);
-    if (parser.isSet(platformOpt)) {
-        const auto p = platform::parseProfile(parser.value(platformOpt));
+    if (parser.isSet(profileOpt)) {
+        const auto p = platform::parseProfile(parser.value(profileOpt));
         if (!p) {
-            std::fprintf(stderr, "vastelo: unknown platform \"%s\" (android, ios or win)\n",
-                         qPrintable(parser.value(platformOpt)));
+            std::fprintf(stderr, "vastelo: unknown profile \"%s\" (android, ios or win)\n",
+                         qPrintable(parser.value(profileOpt)));
             return 2;
         }
         options.profile = *p;
+    }
+    if (parser.isSet(windowSize)) {
+        const auto size = parseSize(parser.value(windowSize));
+        if (!size) {
+            std::fprintf(stderr, "vastelo: --window-size takes WxH, for example 640x960\n");
+            return 2;
+        }
+        options.windowSize = *size;
+    } else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        options.windowSize = fittingWindowSize();
     }
     // Settings: the file given, else settings.json in the app's configuration folder if there
     // is one; the command line's content server wins over both.
@@ -103,12 +166,29 @@ int main(int argc, char **argv)
         if (!text.endsWith(QLatin1Char('/')))
             text += QLatin1Char('/');
         const QUrl url(text);
-        if (!url.isValid() || (url.scheme() != QLatin1String("http") &&
-                               url.scheme() != QLatin1String("https"))) {
+        if (!url.isValid() ||
+            (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
             std::fprintf(stderr, "vastelo: the content server must be an http(s) address\n");
             return 2;
         }
         options.settings.contentServer = url;
+    }
+
+    if (parser.isSet(tour)) {
+        vastelo::TourOptions t;
+        t.screenshotsDir = parser.value(tour);
+        t.profile = options.profile;
+        t.settings = options.settings;
+        if (parser.isSet(windowSize))
+            t.windowSize = options.windowSize;
+        const vastelo::TourResult result = vastelo::runTour(t);
+        for (const QString &file : result.saved)
+            std::printf("%s\n", qPrintable(file));
+        if (!result.failure.isEmpty()) {
+            std::fprintf(stderr, "vastelo: the tour stopped: %s\n", qPrintable(result.failure));
+            return 1;
+        }
+        return 0;
     }
 
     vastelo::App app(options);
@@ -126,7 +206,8 @@ int main(int argc, char **argv)
                                                       .arg(dir)
                                                       .arg(++count, 2, 10, QLatin1Char('0'))
                                                       .arg(name);
-                             QTimer::singleShot(500, &app, [&app, file] { saveScreenshot(app, file); });
+                             QTimer::singleShot(500, &app,
+                                                [&app, file] { saveScreenshot(app, file); });
                          });
     }
     if (parser.isSet(quitAfter)) {

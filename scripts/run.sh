@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Vastelo and starts it. Without a display the app runs headless
-# and saves a screenshot of every screen it shows. Extra arguments go to the app.
+# Sets up the machine, builds Vastelo and starts it with a local content server. Without a
+# display it runs the tour instead: the app walks its main screens by itself on scratch data
+# and saves one screenshot per step into screenshots/. Extra arguments go to the app.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -19,11 +20,14 @@ fi
 app=("$build/app/vastelo" --documents "$docs" --content-server http://127.0.0.1:8760/)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   shots="$root/screenshots"
-  echo "run: no display found; running headless for 10 seconds."
-  echo "run: screenshots of what the app shows go to $shots"
-  "${app[@]}" --offscreen --screenshots "$shots" --quit-after 10000 \
-    --screenshot "$shots/last.png" "$@"
-  ls "$shots"
+  echo "run: no display found; running the tour (the app walks its main screens by itself)."
+  rm -rf "$shots"
+  mkdir -p "$shots"
+  "$build/app/vastelo" --tour "$shots" --content-server http://127.0.0.1:8760/ "$@" |
+    sed "s|^$root/|run: saved |"
+  echo "run: $(find "$shots" -name '*.png' | wc -l) screenshots in screenshots/, light then dark."
+  echo "run: to use the app itself, run this command on a desktop, or under a virtual"
+  echo "run: display: xvfb-run -s '-screen 0 1280x1024x24' scripts/run.sh"
 else
   "${app[@]}" "$@"
 fi

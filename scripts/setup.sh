@@ -10,8 +10,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   fonts-noto-cjk fonts-noto-cjk-extra fonts-urw-base35
   libboost1.81-dev libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql postgresql-client
+  libpoppler-cpp-dev
   nginx-light wrk
   xvfb xauth
+  dpkg-dev lintian appstream desktop-file-utils file python3
 )
 
 missing=()

@@ -7,3 +7,5 @@ bash "$root/scripts/build.sh"
 build="${VASTELO_BUILD_DIR:-$root/build}"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"
+# The Debian packages: built, checked with lintian, installed, used and purged.
+bash "$root/packaging/package-test.sh" "$build"

@@ -74,8 +74,8 @@ double fitAlertMessage(const std::function<double(double)> &heightAt)
     return size;
 }
 
-void roundedAlert(Globals &g, Stage &stage, const QString &title, const QString &message,
-                  Group *parent, std::function<void()> onYes)
+Group *roundedAlert(Globals &g, Stage &stage, const QString &title, const QString &message,
+                    Group *parent, std::function<void()> onYes)
 {
     if (!g.mainBgColor)
         g.mainBgColor = 1;
@@ -140,12 +140,13 @@ void roundedAlert(Globals &g, Stage &stage, const QString &title, const QString 
             yes();
     };
     new Button(group, 160 + offset, buttonY, o);
+    return group;
 }
 
-void roundedAlert(Context &ctx, const QString &title, const QString &message, Group *parent,
-                  std::function<void()> onYes)
+Group *roundedAlert(Context &ctx, const QString &title, const QString &message, Group *parent,
+                    std::function<void()> onYes)
 {
-    roundedAlert(ctx.g, ctx.stage, title, message, parent, std::move(onYes));
+    return roundedAlert(ctx.g, ctx.stage, title, message, parent, std::move(onYes));
 }
 
 void alert2(Stage &stage, const QString &text)

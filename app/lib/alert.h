@@ -26,10 +26,12 @@ namespace vastelo {
 /// once (an empty `onYes` is allowed). Several alerts may be open at once, the last on top.
 ///
 /// Sets `g.mainBgColor` to 1 (light) when it is not yet set, as loading the module does.
-void roundedAlert(Globals &g, platform::Stage &stage, const QString &title, const QString &message,
-                  platform::Group *parent, std::function<void()> onYes);
-void roundedAlert(Context &ctx, const QString &title, const QString &message,
-                  platform::Group *parent, std::function<void()> onYes);
+/// Returns the alert's group, which its parent owns (removed once answered).
+platform::Group *roundedAlert(Globals &g, platform::Stage &stage, const QString &title,
+                              const QString &message, platform::Group *parent,
+                              std::function<void()> onYes);
+platform::Group *roundedAlert(Context &ctx, const QString &title, const QString &message,
+                              platform::Group *parent, std::function<void()> onYes);
 
 /// The font size roundedAlert gives a message whose height at size s is `heightAt(s)`: from
 /// 15, up to 20 times, 0.5 less while the message is taller than 40 units.

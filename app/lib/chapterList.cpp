@@ -1,8 +1,7 @@
 #include "lib/chapterList.h"
 
-#include "lib/notebook.h"
-
 #include "lib/launchQuiz.h"
+#include "lib/notebook.h"
 #include "lib/savePastExam.h"
 #include "lib/saveProgress.h"
 #include "lib/store.h"
@@ -11,6 +10,7 @@
 #include <QLoggingCategory>
 #include <cmath>
 #include <map>
+#include <set>
 
 Q_LOGGING_CATEGORY(lcChapterList, "vastelo.chapterList")
 
@@ -32,7 +32,7 @@ std::optional<QJsonArray> asList(const std::optional<QJsonValue> &v)
 std::vector<Question> loadQuiz(Store &store, const QString &fileName)
 {
     std::vector<Question> out;
-    const std::optional<QJsonValue> file = store.loadJsonTable(fileName);
+    const std::optional<QJsonValue> file = store.loadJsonTable(fileName, JsonKind::Array);
     if (!file || !file->isArray())
         return out;
     for (const QJsonValue &v : file->toArray()) {
@@ -70,7 +70,7 @@ QString quizFile(const QString &book, const QString &key)
 CustomBook assembleCustomBook(Store &store, const QString &select0, const QString &select1)
 {
     const QString listFile = quizListFile(select1);
-    const std::optional<QJsonArray> read = asList(store.loadJsonTable(listFile));
+    const std::optional<QJsonArray> read = asList(store.loadJsonTable(listFile, JsonKind::Array));
     if (!read)
         qCWarning(lcChapterList) << listFile << "holds no list; it is read as empty";
     QJsonArray list = read.value_or(QJsonArray());
@@ -135,9 +135,24 @@ QString bookCode(const std::vector<CategoryRecord> &ccc, const QString &select0,
     return {};
 }
 
-std::vector<Chapter> bookChapters(const std::vector<CategoryRecord> &ccc, const QString &select0,
-                                  const QString &select1, QuestionsByChapter &byChapter,
-                                  const CustomBook *custom)
+QString bookVersion(const std::vector<CategoryRecord> &ccc, const QString &select0,
+                    const QString &select1, const QString &current)
+{
+    QString version = current;
+    for (const CategoryRecord &r : ccc) {
+        if (r.C == select1 && r.B == select0 && !r.version.isEmpty())
+            version = r.version;
+    }
+    return version;
+}
+
+namespace {
+
+// The chapters of the book, each with the list that `take` gives for its record's P; records
+// without a list, or with an empty one, have no row.
+template <class Take>
+std::vector<Chapter> chaptersOf(const std::vector<CategoryRecord> &ccc, const QString &select0,
+                                const QString &select1, const CustomBook *custom, Take take)
 {
     std::map<QString, std::size_t> customIndex;
     if (custom) {
@@ -148,8 +163,8 @@ std::vector<Chapter> bookChapters(const std::vector<CategoryRecord> &ccc, const 
     for (const CategoryRecord &r : ccc) {
         if (r.C != select1 || r.B != select0)
             continue;
-        const auto list = byChapter.find(r.P);
-        if (list == byChapter.end() || list->second.empty())
+        std::optional<std::vector<Question>> list = take(r.P);
+        if (!list)
             continue;
         Chapter c;
         c.record = r;
@@ -157,11 +172,42 @@ std::vector<Chapter> bookChapters(const std::vector<CategoryRecord> &ccc, const 
             c.path = custom->paths[at->second];
             c.code = custom->codes[at->second];
         }
-        c.questions = chapterQuestions(std::move(list->second));
-        list->second.clear();
+        c.questions = chapterQuestions(std::move(*list));
         chapters.push_back(std::move(c));
     }
     return chapters;
+}
+
+} // namespace
+
+std::vector<Chapter> bookChapters(const std::vector<CategoryRecord> &ccc, const QString &select0,
+                                  const QString &select1, QuestionsByChapter &byChapter,
+                                  const CustomBook *custom)
+{
+    return chaptersOf(ccc, select0, select1, custom,
+                      [&byChapter](const QString &P) -> std::optional<std::vector<Question>> {
+                          const auto list = byChapter.find(P);
+                          if (list == byChapter.end() || list->second.empty())
+                              return std::nullopt;
+                          std::vector<Question> taken = std::move(list->second);
+                          list->second.clear();
+                          return taken;
+                      });
+}
+
+std::vector<Chapter> bookChapters(const std::vector<CategoryRecord> &ccc, const QString &select0,
+                                  const QString &select1, const QuestionsByChapter &byChapter)
+{
+    // A list goes to the first record that names it, as when it is moved out.
+    std::set<QString> taken;
+    return chaptersOf(ccc, select0, select1, nullptr,
+                      [&](const QString &P) -> std::optional<std::vector<Question>> {
+                          const auto list = byChapter.find(P);
+                          if (list == byChapter.end() || list->second.empty() ||
+                              !taken.insert(P).second)
+                              return std::nullopt;
+                          return list->second;
+                      });
 }
 
 RecordTables RecordTables::load(Store &store)
@@ -249,7 +295,7 @@ int rememberedRow(const std::optional<QJsonValue> &select2File, const QString &k
 
 void rememberRow(Store &store, const QString &key, int row)
 {
-    const std::optional<QJsonValue> file = store.loadJsonTable(kSelect2File);
+    const std::optional<QJsonValue> file = store.loadJsonTable(kSelect2File, JsonKind::Object);
     if (file && !file->isObject()) {
         qCWarning(lcChapterList) << kSelect2File << "holds no object; the row is not stored";
         return;
@@ -262,7 +308,7 @@ void rememberRow(Store &store, const QString &key, int row)
 std::optional<int> scrollTopRow(int remembered, int numRows)
 {
     if (remembered >= 3 && numRows >= remembered + 1)
-        return remembered - 1;
+        return remembered - 2;
     return std::nullopt;
 }
 
@@ -318,20 +364,26 @@ std::array<int, 3> starLimitCounts(const std::vector<Chapter> &chapters, int row
 
 void deleteDownloadedQuiz(Store &store, const QString &code)
 {
-    const std::optional<QJsonValue> file = store.loadJsonTable(kDownloadedListFile);
+    deleteCustomQuiz(store, kDownloadedBook, code);
+}
+
+void deleteCustomQuiz(Store &store, const QString &book, const QString &key)
+{
+    const QString listFile = quizListFile(book);
+    const std::optional<QJsonValue> file = store.loadJsonTable(listFile, JsonKind::Array);
     if (file && file->isArray()) {
         QJsonArray list = file->toArray();
         for (qsizetype i = list.size() - 1; i >= 0; --i) {
-            if (entryKey(kDownloadedBook, list.at(i).toObject()) == code)
+            if (entryKey(book, list.at(i).toObject()) == key)
                 list.removeAt(i);
         }
-        store.saveJsonTable(QJsonValue(list), kDownloadedListFile);
+        store.saveJsonTable(QJsonValue(list), listFile);
     } else if (file) {
-        qCWarning(lcChapterList) << kDownloadedListFile << "holds no list; it is left alone";
+        qCWarning(lcChapterList) << listFile << "holds no list; it is left alone";
     }
-    const QString name = quizFile(kDownloadedBook, code);
-    if (code.isEmpty() || code.contains(u'/') || code.contains(u'\\')) {
-        qCWarning(lcChapterList) << "no quiz file to remove for the code" << code;
+    const QString name = quizFile(book, key);
+    if (key.isEmpty() || key.contains(u'/') || key.contains(u'\\')) {
+        qCWarning(lcChapterList) << "no quiz file to remove for" << key;
         return;
     }
     const QString path = store.documentsDir() + u'/' + name;

@@ -68,6 +68,11 @@ CustomBook assembleCustomBook(Store &store, const QString &select0, const QStrin
 QString bookCode(const std::vector<CategoryRecord> &ccc, const QString &select0,
                  const QString &select1);
 
+/// The book's bank version: the "版本" of the last record of `ccc` in book `select1` of
+/// category `select0` that has a non-empty one, in table order; `current` when none has.
+QString bookVersion(const std::vector<CategoryRecord> &ccc, const QString &select0,
+                    const QString &select1, const QString &current);
+
 /// The book's chapters: the records of `ccc`, in table order, of book `select1` in category
 /// `select0` whose list in `byChapter` is not empty, each with its question list built by
 /// chapterQuestions() (which may leave it empty: the row stays). The lists are moved out of
@@ -75,6 +80,9 @@ QString bookCode(const std::vector<CategoryRecord> &ccc, const QString &select0,
 std::vector<Chapter> bookChapters(const std::vector<CategoryRecord> &ccc, const QString &select0,
                                   const QString &select1, QuestionsByChapter &byChapter,
                                   const CustomBook *custom = nullptr);
+/// The same, copying the book's lists out of `byChapter` and leaving it as it is.
+std::vector<Chapter> bookChapters(const std::vector<CategoryRecord> &ccc, const QString &select0,
+                                  const QString &select1, const QuestionsByChapter &byChapter);
 
 /// The record files the counts are made from, as loaded (missing: empty).
 struct RecordTables {
@@ -117,8 +125,10 @@ QString rowKey(const QString &select0, const QString &select1);
 int rememberedRow(const std::optional<QJsonValue> &select2File, const QString &key);
 /// Stores `row` under `key` in "select2.json", keeping the other books' rows.
 void rememberRow(Store &store, const QString &key, int row);
-/// The row to scroll to the top for a remembered row v in a list of `numRows` rows: v - 1
-/// when v >= 3 and the list has at least v + 1 rows; nothing otherwise.
+/// The list index (0-based) of the row to scroll to the top for a remembered value v (row
+/// number - 1, so the remembered row is at index v) in a list of `numRows` rows: index v - 2,
+/// which is row number v - 1 and puts the remembered row third, when v >= 3 and the list has
+/// at least v + 1 rows; nothing otherwise.
 std::optional<int> scrollTopRow(int remembered, int numRows);
 
 /// Whether the continue button is shown: "continueQuiz.json" holds a record whose `select1`
@@ -140,6 +150,9 @@ std::array<int, 3> starLimitCounts(const std::vector<Chapter> &chapters, int row
 /// else is left alone) and its file "downloadedQuiz_" + code + ".json". Its stars, hearts and
 /// notes stay. A file that cannot be removed is logged only.
 void deleteDownloadedQuiz(Store &store, const QString &code);
+/// Removes the quiz `key` (id or code) of a custom book the same way: its entries in the
+/// book's list and its quiz file.
+void deleteCustomQuiz(Store &store, const QString &book, const QString &key);
 
 /// The size a text gets when it starts at `size` and, up to `maxSteps` times, loses `step`
 /// while `measure(size)` exceeds `limit`.

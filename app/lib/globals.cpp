@@ -8,7 +8,7 @@ namespace {
 // Category fields are texts; a number (a chapter code written as a number) is kept as its text.
 QString textField(const QJsonObject &o, const char *key)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
+    const QJsonValue v = o.value(QString::fromUtf8(key));
     if (v.isString())
         return v.toString();
     if (v.isDouble())
@@ -26,6 +26,7 @@ CategoryRecord CategoryRecord::fromJson(const QJsonObject &o)
     r.P = textField(o, "P");
     r.Title = textField(o, "Title");
     r.subtitle = textField(o, "subtitle");
+    r.version = textField(o, "版本");
     return r;
 }
 
@@ -34,6 +35,8 @@ QJsonObject CategoryRecord::toJson() const
     QJsonObject o{{"A", A}, {"B", B}, {"C", C}, {"P", P}, {"Title", Title}};
     if (!subtitle.isEmpty())
         o.insert("subtitle", subtitle);
+    if (!version.isEmpty())
+        o.insert(QStringLiteral("版本"), version);
     return o;
 }
 

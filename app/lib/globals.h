@@ -21,6 +21,7 @@ struct CategoryRecord {
     QString P;         ///< chapter code
     QString Title;     ///< copy of A, shown by the chapter list
     QString subtitle;  ///< optional second line of a book card
+    QString version;   ///< "版本": optional version label of the chapter's bank
 
     static CategoryRecord fromJson(const QJsonObject &o);
     QJsonObject toJson() const;
@@ -61,6 +62,9 @@ struct Globals {
     int select11 = 0;
     int select222 = 0;  ///< the chosen chapter row, for the desktop resume record
     int nowNum222 = 0;  ///< the current question, for the desktop resume record
+    /// Set by the chapter list when it starts the desktop resume's quiz: only that quiz moves to
+    /// the record's `nowNum`; a chapter tapped by hand always starts at its first question.
+    bool desktopResumeLaunch = false;
     QStringList bookList;  ///< the book titles of the chosen category, in card order
     std::vector<CategoryRecord> ccc;  ///< the category rows of the chosen book
 
@@ -96,6 +100,14 @@ struct Globals {
     // for a new quiz (addQuestionPath) shown at its last question (nowNum).
     std::optional<QString> addQuestionPath;
     std::optional<int> nowNum;
+
+    // Settings: which list the appearance screen shows (1 theme colours, 2 star icons).
+    int UI_settingSelect = 1;
+    // Card game: the chosen level 1 to 3; nothing makes the game ask for it first.
+    std::optional<int> cardLv;
+    // Start-up: the frame clock when the app started, the base of the time of use added to
+    // `sumUsedTime`.
+    double appStartTime = 0;
 
     // Overlays open above the current scene; null when closed.
     QPointer<platform::Group> formGroup, webGroup, notebookGroup;

@@ -1,5 +1,6 @@
 #include "lib/inputData.h"
 
+#include "lib/bankDecode.h"
 #include "lib/store.h"
 #include "platform/clock.h"
 #include "platform/network.h"
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcInputData, "vastelo.inputData")
@@ -43,7 +43,7 @@ QJsonArray loadArray(const QString &resource)
     }
     return doc.array();
 }
-}  // namespace
+} // namespace
 
 const std::vector<TradeBank> &tradeBanks()
 {
@@ -87,16 +87,28 @@ const QStringList &entranceKeys()
     return keys;
 }
 
+const std::vector<Question> &bank(const QString &name)
+{
+    // The banks are read-only resources: each is decoded on first use and kept for the run.
+    static std::map<QString, std::vector<Question>> decoded;
+    if (const auto it = decoded.find(name); it != decoded.end())
+        return it->second;
+    std::vector<Question> questions;
+    const QString resource = QStringLiteral(":/banks/%1.json").arg(name);
+    QFile f(resource);
+    if (!f.open(QIODevice::ReadOnly)) {
+        qCWarning(lcInputData) << "missing bank" << resource;
+    } else if (std::optional<std::vector<Question>> d = decodeBank(f.readAll())) {
+        questions = std::move(*d);
+    } else {
+        qCWarning(lcInputData) << "broken bank" << resource;
+    }
+    return decoded.emplace(name, std::move(questions)).first->second;
+}
+
 std::vector<Question> loadBank(const QString &name)
 {
-    const QJsonArray arr = loadArray(QStringLiteral(":/banks/%1.json").arg(name));
-    std::vector<Question> out;
-    out.reserve(size_t(arr.size()));
-    for (const QJsonValue &v : arr) {
-        if (v.isObject())
-            out.push_back(Question::fromJson(v.toObject()));
-    }
-    return out;
+    return bank(name);
 }
 
 // mainInfo, in order: the menu mode and titles; the category table decoded; book titles filled
@@ -133,58 +145,91 @@ void mainInfo(Globals &g, Store &store, const AppSettings &settings)
     g.dataVersion = QStringLiteral("1.5");
 }
 
-QuestionsByChapter examinationQuestions(const Globals &g)
+namespace {
+
+// The entrance-exam papers that the category table names, in table order: their serials get
+// the paper's key in front.
+std::vector<QString> entrancePapers(const Globals &g)
+{
+    std::vector<QString> papers;
+    for (const CategoryRecord &r : g.input_level0ccc) {
+        if (r.B == kEntranceCategory)
+            papers.push_back(r.P);
+    }
+    return papers;
+}
+
+QuestionsByChapter assembleBook(const Globals &g, const std::vector<QString> &papers)
 {
     QuestionsByChapter map;
-    std::vector<Question> questions;
+    auto add = [&map](const std::vector<Question> &questions) {
+        for (const Question &q : questions) {
+            if (!q.Q.contains(kDeleted))
+                map[q.Z].push_back(q);
+        }
+    };
     for (const TradeBank &b : tradeBanks()) {
         if (b.category == g.select0 && b.book == g.select1) {
-            questions = loadBank(b.prefix);
+            add(bank(b.prefix));
             break;
         }
     }
-    if (g.select1 != kHotelRooms) {
-        std::vector<Question> common1 = loadBank(kCommon1);
-        questions.insert(questions.end(), std::make_move_iterator(common1.begin()),
-                         std::make_move_iterator(common1.end()));
-    }
-    std::vector<Question> common2 = loadBank(kCommon2);
-    questions.insert(questions.end(), std::make_move_iterator(common2.begin()),
-                     std::make_move_iterator(common2.end()));
-
-    for (Question &q : questions) {
-        if (q.Q.contains(kDeleted))
-            continue;
-        map[q.Z].push_back(std::move(q));
-    }
+    if (g.select1 != kHotelRooms)
+        add(bank(kCommon1));
+    add(bank(kCommon2));
 
     for (const QString &key : entranceKeys())
-        map[key] = loadBank(key);
+        map[key] = bank(key);
 
     // Entrance-exam serials become key + "_" + serial, once per record of the family; the
-    // banks are decoded anew above, so a second call never sees a prefixed identifier.
-    for (const CategoryRecord &r : g.input_level0ccc) {
-        if (r.B != kEntranceCategory)
-            continue;
-        auto it = map.find(r.P);
+    // decoded banks are never changed, so a second assembly never sees a prefixed identifier.
+    for (const QString &P : papers) {
+        auto it = map.find(P);
         if (it == map.end())
             continue;
         for (Question &q : it->second)
-            q.N = r.P + QLatin1Char('_') + q.N;
+            q.N = P + QLatin1Char('_') + q.N;
     }
     return map;
 }
 
-}  // namespace inputData
+} // namespace
+
+const QuestionsByChapter &bookQuestions(const Globals &g)
+{
+    // The last book asked for is kept: the chapter list is entered again and again for one
+    // book, while keeping every book would hold the entrance-exam papers once per book.
+    struct Kept {
+        QString select0, select1;
+        std::vector<QString> papers;
+        QuestionsByChapter questions;
+    };
+    static std::optional<Kept> kept;
+    std::vector<QString> papers = entrancePapers(g);
+    if (!kept || kept->select0 != g.select0 || kept->select1 != g.select1 ||
+        kept->papers != papers) {
+        kept.reset();
+        QuestionsByChapter questions = assembleBook(g, papers);
+        kept = Kept{g.select0, g.select1, std::move(papers), std::move(questions)};
+    }
+    return kept->questions;
+}
+
+QuestionsByChapter examinationQuestions(const Globals &g)
+{
+    return bookQuestions(g);
+}
+
+} // namespace inputData
 
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-constexpr double kPhoneInterval = 259200;  // three days, in seconds
+constexpr double kPhoneInterval = 259200; // three days, in seconds
 constexpr double kDesktopInterval = 10;
 constexpr double kDownloadTimeoutMs = 30000;
 const QString kDownloadFile = QStringLiteral("downloadedQuestions.json");
-}  // namespace
+} // namespace
 
 QuestionUpdate::QuestionUpdate(Context &ctx, QObject *parent) : QObject(parent), m_ctx(ctx) {}
 
@@ -204,8 +249,8 @@ bool QuestionUpdate::startIfDue()
     const auto last = m_ctx.store.readKeyNumber(QStringLiteral("lastDownloadTime"));
     if (!isDue(m_ctx.clock.unixTime(), last, desktop))
         return false;
-    const QUrl url =
-        m_ctx.settings.contentServer.resolved(QUrl(QStringLiteral("apps/quiz/Vastelo/question.json")));
+    const QUrl url = m_ctx.settings.contentServer.resolved(
+        QUrl(QStringLiteral("apps/quiz/Vastelo/question.json")));
     m_running = true;
     const platform::HttpRequest request(url, {}, kDownloadTimeoutMs, this);
     const QString file = m_ctx.store.documentsDir() + QLatin1Char('/') + kDownloadFile;
@@ -224,4 +269,4 @@ bool QuestionUpdate::startIfDue()
     return true;
 }
 
-}  // namespace vastelo
+} // namespace vastelo

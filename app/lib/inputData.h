@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QPointer>
-
 #include <map>
 #include <vector>
 
@@ -26,22 +25,30 @@ struct TradeBank {
 const std::vector<TradeBank> &tradeBanks();
 /// The 28 entrance-exam papers' fixed keys (also their file names under "banks/").
 const QStringList &entranceKeys();
-extern const QString kCustomCategory;  ///< "自訂題庫"
-extern const QString kEntranceCategory;  ///< "四技二專統測"
+extern const QString kCustomCategory;   ///< "自訂題庫"
+extern const QString kEntranceCategory; ///< "四技二專統測"
 
 /// Sets the profile values in `g` and resets the two quiz settings (see the module's notes in
 /// inputData.cpp for the order).
 void mainInfo(Globals &g, Store &store, const AppSettings &settings);
 
-/// The questions of the book `g.select1` in category `g.select0`, decoded anew from the
-/// embedded banks on every call: its trade bank (if any), the common banks, and every
-/// entrance-exam paper under its key with identifiers prefixed by that key.
+/// The questions of the book `g.select1` in category `g.select0`: its trade bank (if any)
+/// without deleted questions, the common banks, and every entrance-exam paper under its key,
+/// with the identifiers of the papers that the category table `g.input_level0ccc` names
+/// prefixed by that key. Each call gives a list of its own.
 QuestionsByChapter examinationQuestions(const Globals &g);
 
-/// Decodes one embedded bank ("banks/<name>.json"); empty when missing or broken.
+/// What examinationQuestions() gives, without the copy: shared and unchanged until the next
+/// call for another book (or another category table). The banks are decoded once per run.
+const QuestionsByChapter &bookQuestions(const Globals &g);
+
+/// One embedded bank ("banks/<name>.json"), decoded on first use and kept for the run; empty
+/// when missing or broken.
+const std::vector<Question> &bank(const QString &name);
+/// A copy of bank(name).
 std::vector<Question> loadBank(const QString &name);
 
-}  // namespace inputData
+} // namespace inputData
 
 /// The question-update download: started once when the profile module is first used, at most
 /// every three days (every 10 s on the desktop build), from the content server's
@@ -66,4 +73,4 @@ private:
     bool m_running = false;
 };
 
-}  // namespace vastelo
+} // namespace vastelo

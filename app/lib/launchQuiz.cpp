@@ -1,7 +1,6 @@
 #include "lib/launchQuiz.h"
 
 #include "lib/notebook.h"
-
 #include "lib/savePastExam.h"
 #include "lib/saveProgress.h"
 #include "lib/store.h"
@@ -9,8 +8,10 @@
 
 #include <QHash>
 #include <QJsonValue>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <iterator>
 
 namespace vastelo {
@@ -74,9 +75,60 @@ bool isHidden(const QJsonObject &notebook, const QString &N)
     return vastelo::notebook::isHidden(vastelo::notebook::noteOf(notebook, N));
 }
 
+// The book as a launch sees it: every question where its chapter holds it, until the launch
+// changes it; only then is it copied. So a launch costs the questions it asks and the ones it
+// corrects, not a copy of the book.
+class BookView {
+public:
+    explicit BookView(const std::vector<LaunchChapter> &chapters)
+    {
+        std::size_t n = 0;
+        for (const LaunchChapter &c : chapters)
+            n += c.chapterList().size();
+        m_questions.reserve(n);
+        for (const LaunchChapter &c : chapters) {
+            for (const Question &q : c.chapterList())
+                m_questions.push_back(&q);
+        }
+        m_edited.assign(n, nullptr);
+    }
+
+    int size() const { return int(m_questions.size()); }
+    const Question &operator[](int i) const
+    {
+        const Question *edited = m_edited[std::size_t(i)];
+        return edited ? *edited : *m_questions[std::size_t(i)];
+    }
+    /// The question `i` to change: a copy of its own from the first change on.
+    Question &edit(int i)
+    {
+        Question *&edited = m_edited[std::size_t(i)];
+        if (!edited)
+            edited = &m_copies.emplace_back(*m_questions[std::size_t(i)]);
+        return *edited;
+    }
+
+private:
+    std::vector<const Question *> m_questions;
+    std::vector<Question *> m_edited;
+    std::deque<Question> m_copies; // stable addresses for m_edited
+};
+
+// A table of corrections by question id, as a hash: looking up every question of a large book
+// in a JSON object would cost a search among its sorted keys per question.
+QHash<QString, QJsonObject> objectsById(const QJsonObject &table)
+{
+    QHash<QString, QJsonObject> byId;
+    byId.reserve(table.size());
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+        if (it->isObject())
+            byId.insert(it.key(), it->toObject());
+    }
+    return byId;
+}
+
 // The set cut into the blocks that are shuffled.
-std::vector<std::vector<int>> passageBlocks(const std::vector<Question> &book,
-                                            const std::vector<int> &set)
+std::vector<std::vector<int>> passageBlocks(const BookView &book, const std::vector<int> &set)
 {
     std::vector<std::optional<QString>> passages;
     passages.reserve(set.size());
@@ -98,27 +150,30 @@ std::vector<std::vector<int>> passageBlocks(const std::vector<Question> &book,
 // set, which may be given one here; each question of the set then looks only at its few
 // look-alikes. An explanation given here counts for the questions of the set after it, as it
 // would when the book is searched question by question.
-void shareExplanations(std::vector<Question> &book, const std::vector<int> &set)
+void shareExplanations(BookView &book, const std::vector<int> &set)
 {
-    std::vector<bool> asked(book.size(), false);
+    std::vector<bool> asked(std::size_t(book.size()), false);
     for (int s : set)
         asked[std::size_t(s)] = true;
     QHash<MatchKey, std::vector<int>> alike;
-    for (int i = 0; i < int(book.size()); ++i) {
-        const Question &q = book[std::size_t(i)];
+    for (int i = 0; i < book.size(); ++i) {
+        const Question &q = book[i];
         if (asked[std::size_t(i)] || (q.Link && !q.Link->isEmpty()))
             alike[matchKey(q)].push_back(i);
     }
     for (int s : set) {
-        Question &q = book[std::size_t(s)];
+        const Question &q = book[s];
         if (q.Q.isEmpty())
             continue;
         const std::vector<int> &group = *alike.constFind(matchKey(q));
         for (auto it = group.rbegin(); it != group.rend(); ++it) {
-            const Question &other = book[std::size_t(*it)];
+            const Question &other = book[*it];
             if (other.N != q.N && other.Link && !other.Link->isEmpty()) {
-                q.Link = other.Link;
-                q.From = other.N;
+                const std::optional<QString> link = other.Link;
+                const QString from = other.N;
+                Question &changed = book.edit(s);
+                changed.Link = link;
+                changed.From = from;
                 break;
             }
         }
@@ -221,17 +276,19 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
     out.gameoverStarCount = rowFigure(in.gameoverStarCount);
     out.gameoverStarCountAll = rowFigure(in.gameoverStarCountAll);
 
-    // 2. The base set. The book's questions are held once; the set refers to them by place,
-    // so that corrections of the book reach the set.
-    std::vector<Question> book;
+    // 2. The base set. The book's questions are held where they stand; the set refers to
+    // them by place, so that corrections of the book reach the set.
+    BookView book(in.chapters);
     std::vector<int> set;
-    for (std::size_t k = 0; k < in.chapters.size(); ++k) {
-        const std::vector<Question> &questions = in.chapters[k].questions;
-        const bool chosen = overall || std::size_t(in.select2) == k + 1;
-        for (const Question &q : questions) {
-            if (chosen)
-                set.push_back(int(book.size()));
-            book.push_back(q);
+    {
+        int place = 0;
+        for (std::size_t k = 0; k < in.chapters.size(); ++k) {
+            const int size = int(in.chapters[k].chapterList().size());
+            if (overall || std::size_t(in.select2) == k + 1) {
+                for (int i = 0; i < size; ++i)
+                    set.push_back(place + i);
+            }
+            place += size;
         }
     }
     if (overall)
@@ -257,10 +314,17 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
     if (in.heartsOnly || in.notesOnly) {
         for (int i : set) {
             if (isHidden(notebook, book[i].N))
-                book[i].SE = 50;
+                book.edit(i).SE = 50;
         }
-    } else {
-        keepIf(set, [&](int i) { return !isHidden(notebook, book[i].N); });
+    } else if (!notebook.isEmpty()) {
+        // By the hidden ids, found once in the notebook, rather than a search per question.
+        QSet<QString> hidden;
+        for (auto it = notebook.constBegin(); it != notebook.constEnd(); ++it) {
+            if (isHidden(notebook, it.key()))
+                hidden.insert(it.key());
+        }
+        if (!hidden.isEmpty())
+            keepIf(set, [&](int i) { return !hidden.contains(book[i].N); });
     }
 
     // 5. Quiz size.
@@ -281,20 +345,26 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
 
     // 7. Corrections of the book: the built-in table, the entered explanations, then the
     // explanations shared between questions with the same texts.
-    for (Question &q : book) {
-        const QJsonValue entry = in.corrections.value(q.N);
-        if (entry.isObject())
-            q.applyOverride(entry.toObject());
+    if (!in.corrections.isEmpty()) {
+        const QHash<QString, QJsonObject> corrections = objectsById(in.corrections);
+        for (int i = 0; i < book.size(); ++i) {
+            const auto it = corrections.constFind(book[i].N);
+            if (it != corrections.constEnd())
+                book.edit(i).applyOverride(*it);
+        }
     }
-    const std::optional<QJsonValue> details = store.loadJsonTable(kDetailFile);
+    const std::optional<QJsonValue> details = store.loadJsonTable(kDetailFile, JsonKind::Object);
     if (!details)
         store.saveJsonTable(QJsonValue(QJsonObject()), kDetailFile);
-    else if (details->isObject()) {
-        const QJsonObject entered = details->toObject();
-        for (Question &q : book) {
-            const QJsonValue link = entered.value(q.N).toObject().value(QStringLiteral("Link"));
+    else if (details->isObject() && !details->toObject().isEmpty()) {
+        const QHash<QString, QJsonObject> entered = objectsById(details->toObject());
+        for (int i = 0; i < book.size(); ++i) {
+            const auto it = entered.constFind(book[i].N);
+            if (it == entered.constEnd())
+                continue;
+            const QJsonValue link = it->value(QStringLiteral("Link"));
             if (link.isString() || link.isDouble())
-                q.Link = jsonText(link);
+                book.edit(i).Link = jsonText(link);
         }
     }
     shareExplanations(book, set);
@@ -303,24 +373,29 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
     if (overall && set.size() > std::size_t(n))
         set.resize(std::size_t(n));
 
+    // Only the questions asked are taken out of the book from here on.
+    std::vector<Question> asked;
+    asked.reserve(set.size());
+    for (int i : set)
+        asked.push_back(book[i]);
+
     // 9. Questions with several answers last, unless a filter chose the set.
     if (!anyFilter) {
-        std::stable_partition(set.begin(), set.end(),
-                              [&](int i) { return book[i].R.size() <= 1; });
+        std::stable_partition(asked.begin(), asked.end(),
+                              [](const Question &q) { return q.R.size() <= 1; });
     }
 
     // 10. Sort key.
-    for (int i : set) {
-        if (!book[i].SE)
-            book[i].SE = 0;
+    for (Question &q : asked) {
+        if (!q.SE)
+            q.SE = 0;
     }
-    keepIf(set, [&](int i) { return validSortKey(*book[i].SE); });
-    std::stable_sort(set.begin(), set.end(),
-                     [&](int a, int b) { return *book[a].SE < *book[b].SE; });
+    std::erase_if(asked, [](const Question &q) { return !validSortKey(*q.SE); });
+    std::stable_sort(asked.begin(), asked.end(),
+                     [](const Question &a, const Question &b) { return *a.SE < *b.SE; });
 
     // 11. Texts as shown.
-    for (int i : set) {
-        Question &q = book[i];
+    for (Question &q : asked) {
         if (q.QQ)
             q.QQ = normalizeQuestionText(*q.QQ, true);
         for (QString *text : {&q.Q, &q.A, &q.B, &q.C, &q.D})
@@ -336,30 +411,30 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
     if (in.downloadedQuestions) {
         out.downloadedQuestions = *in.downloadedQuestions;
     } else {
-        const std::optional<QJsonValue> loaded = store.loadJsonTable(kServerFile);
+        const std::optional<QJsonValue> loaded =
+            store.loadJsonTable(kServerFile, JsonKind::Object);
         if (loaded && loaded->isObject())
             out.downloadedQuestions = loaded->toObject();
     }
-    for (int i : set) {
-        const QJsonValue entry = out.downloadedQuestions.value(book[i].N);
-        if (entry.isObject())
-            book[i].applyOverride(entry.toObject());
+    if (!out.downloadedQuestions.isEmpty()) {
+        for (Question &q : asked) {
+            const QJsonValue entry = out.downloadedQuestions.value(q.N);
+            if (entry.isObject())
+                q.applyOverride(entry.toObject());
+        }
     }
 
     // 13. Deleted questions; 14. incomplete questions of the user's own and shared quizzes.
-    keepIf(set, [&](int i) { return book[i].R != QLatin1String("#"); });
+    std::erase_if(asked, [](const Question &q) { return q.R == QLatin1String("#"); });
     if (in.customCategory) {
-        keepIf(set, [&](int i) {
-            const Question &q = book[i];
-            return !(q.A.isEmpty() || q.B.isEmpty() || q.C.isEmpty() || q.D.isEmpty() ||
-                     q.R.isEmpty());
+        std::erase_if(asked, [](const Question &q) {
+            return q.A.isEmpty() || q.B.isEmpty() || q.C.isEmpty() || q.D.isEmpty() ||
+                   q.R.isEmpty();
         });
     }
 
     // 15. The set; the caller starts the quiz or reports that there is nothing to ask.
-    out.quizArray.reserve(set.size());
-    for (int i : set)
-        out.quizArray.push_back(book[i]);
+    out.quizArray = std::move(asked);
     out.continueQuizMode = false;
     return out;
 }

@@ -62,6 +62,11 @@ std::vector<Question> chapterQuestions(std::vector<Question> bankList);
 struct LaunchChapter {
     QString Title;                   ///< the title the chapter list shows for it
     std::vector<Question> questions; ///< its list as chapterQuestions() built it
+    /// When set, the chapter's list is this one instead of `questions`, so that the caller
+    /// need not copy its book. It must outlive the launch.
+    const std::vector<Question> *list = nullptr;
+
+    const std::vector<Question> &chapterList() const { return list ? *list : questions; }
 };
 
 /// What the chapter list and its record panels hand to launchQuiz().

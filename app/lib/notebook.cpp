@@ -340,14 +340,10 @@ void NoteEditor::closeFromDimmer()
 
 QJsonObject loadNotes(Store &store)
 {
-    const std::optional<QJsonValue> table = store.loadJsonTable(kNotebookFile);
+    const std::optional<QJsonValue> table = store.loadJsonTable(kNotebookFile, JsonKind::Object);
     if (!table) {
-        // Missing, null, or undecodable (then already moved aside by the store).
+        // Missing, null, or unreadable as an object (then already kept aside by the store).
         store.saveJsonTable(QJsonValue(QJsonObject()), kNotebookFile);
-        return {};
-    }
-    if (!table->isObject()) {
-        qCWarning(lcNotebook) << kNotebookFile << "holds no object; no notes are read from it";
         return {};
     }
     return table->toObject();

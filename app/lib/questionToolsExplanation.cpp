@@ -102,7 +102,8 @@ std::optional<ExplanationShown> showExplanation(Context &ctx, const Question &q,
 
 void editExplanation(Context &ctx, Question &q, std::function<void()> showAgain)
 {
-    const std::optional<QJsonValue> saved = ctx.store.loadJsonTable(kDetailTextFile);
+    const std::optional<QJsonValue> saved =
+        ctx.store.loadJsonTable(kDetailTextFile, JsonKind::Object);
     const QJsonObject file = saved ? saved->toObject() : QJsonObject();
     if (!saved)
         ctx.store.saveJsonTable(QJsonValue(file), kDetailTextFile);

@@ -254,4 +254,33 @@ double roomBelowTools(bool writtenAnswer, double answerHeight)
     return writtenAnswer ? 220 + answerHeight : 150;
 }
 
+std::optional<DesktopKey> desktopKey(int key)
+{
+    using K = DesktopKey::Kind;
+    switch (key) {
+    case Qt::Key_Left:
+        return DesktopKey{K::Move, Move::Previous};
+    case Qt::Key_Right:
+        return DesktopKey{K::Move, Move::Next};
+    case Qt::Key_PageUp:
+        return DesktopKey{K::Move, Move::Previous20};
+    case Qt::Key_PageDown:
+        return DesktopKey{K::Move, Move::Next20};
+    case Qt::Key_Home:
+        return DesktopKey{K::Move, Move::First};
+    case Qt::Key_End:
+        return DesktopKey{K::Move, Move::Last};
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return DesktopKey{K::Submit};
+    default:
+        break;
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_F)
+        return DesktopKey{K::Option, Move::Next, key - Qt::Key_A + 1};
+    if (key >= Qt::Key_1 && key <= Qt::Key_6)
+        return DesktopKey{K::Option, Move::Next, key - Qt::Key_1 + 1};
+    return std::nullopt;
+}
+
 } // namespace vastelo::quizRules

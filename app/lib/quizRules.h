@@ -78,6 +78,23 @@ struct NavDimming {
 };
 NavDimming navDimming(int position, int count);
 
+// ---- The desktop build's keyboard ----
+
+/// What a key does on the desktop build's question screen: a move, choosing the option shown
+/// at display position `option` (1 is "(A)"), or "送出".
+struct DesktopKey {
+    enum class Kind { Move, Option, Submit };
+    Kind kind = Kind::Move;
+    Move move = Move::Next;
+    int option = 0;
+    bool operator==(const DesktopKey &) const = default;
+};
+
+/// Left and Right step back and on, Page Up and Page Down take the 20-step moves, Home and End
+/// jump to the first and last question, A to F or 1 to 6 choose the option shown under that
+/// label, Return or Enter send a selection. Nothing for any other key (a Qt::Key value).
+std::optional<DesktopKey> desktopKey(int key);
+
 // ---- Swipes ----
 
 enum class Swipe { None, Leftwards, Rightwards };

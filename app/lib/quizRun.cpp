@@ -159,7 +159,12 @@ struct ResumeFiles {
     std::vector<std::optional<std::vector<int>>> orders; ///< read only with a stored set
 };
 
-/// Reads the resume files; nothing, with the reason logged, when one of them is unusable.
+/// Reads the resume files; nothing, with the reason logged, when one of them is unusable. A
+/// run is resumed whole or not at all: the answers, the record and the wrong list are saved
+/// together at every save point, and the set together with its orders, so a run that lacks one
+/// of them (never saved, or unreadable and moved aside by the store) is not resumed; resuming
+/// the counts without the answers would let an answered question be booked again. Only the
+/// set may be missing, when the caller has one in memory to stand in for it.
 std::optional<ResumeFiles> readResumeFiles(Store &store)
 {
     ResumeFiles f;
@@ -167,10 +172,19 @@ std::optional<ResumeFiles> readResumeFiles(Store &store)
         warnUnusable(file, why);
         return std::nullopt;
     };
+    // A file of another kind is kept, since the new run that follows writes over it.
+    auto rejectKind = [&store, &reject](const QString &file, const char *why) {
+        store.keepAside(file);
+        return reject(file, why);
+    };
+    for (const QString &file : {kRepliedFile, kRecordFile, kWrongFile}) {
+        if (!store.loadJsonTable(file))
+            return reject(file, "is missing");
+    }
 
     if (const auto v = store.loadJsonTable(kRepliedFile)) {
         if (!v->isArray())
-            return reject(kRepliedFile, "is not an array");
+            return rejectKind(kRepliedFile, "is not an array");
         for (const QJsonValue &e : v->toArray()) {
             const std::optional<Reply> r = replyFromJson(e);
             if (!r)
@@ -179,39 +193,46 @@ std::optional<ResumeFiles> readResumeFiles(Store &store)
         }
     }
     if (const auto v = store.loadJsonTable(kRecordFile)) {
+        if (!v->isObject())
+            return rejectKind(kRecordFile, "is not an object");
         f.record = recordFromJson(*v);
         if (!f.record)
             return reject(kRecordFile, "lacks a field or has one of the wrong type");
     }
     if (const auto v = store.loadJsonTable(kWrongFile)) {
+        if (!v->isArray())
+            return rejectKind(kWrongFile, "is not an array");
         const auto wrong = questionsFromJson(*v);
         if (!wrong)
             return reject(kWrongFile, "is not an array of question records");
         f.wrong = *wrong;
     }
     if (const auto v = store.loadJsonTable(kArrayFile)) {
+        if (!v->isArray())
+            return rejectKind(kArrayFile, "is not an array");
         f.set = questionsFromJson(*v);
         if (!f.set || f.set->empty())
             return reject(kArrayFile, "is not a non-empty array of question records");
-        if (const auto seq = store.loadJsonTable(kSequenceFile)) {
-            if (!seq->isArray())
-                return reject(kSequenceFile, "is not an array");
-            for (const QJsonValue &e : seq->toArray()) {
-                if (e.isNull()) {
-                    f.orders.emplace_back();
-                    continue;
-                }
-                if (!e.isArray())
-                    return reject(kSequenceFile, "holds an element that is no order");
-                std::vector<int> order;
-                for (const QJsonValue &i : e.toArray()) {
-                    const std::optional<int> n = wholeNumber(i);
-                    if (!n)
-                        return reject(kSequenceFile, "holds an index that is no number");
-                    order.push_back(*n);
-                }
-                f.orders.push_back(std::move(order));
+        const auto seq = store.loadJsonTable(kSequenceFile);
+        if (!seq)
+            return reject(kSequenceFile, "is missing beside its question set");
+        if (!seq->isArray())
+            return rejectKind(kSequenceFile, "is not an array");
+        for (const QJsonValue &e : seq->toArray()) {
+            if (e.isNull()) {
+                f.orders.emplace_back();
+                continue;
             }
+            if (!e.isArray())
+                return reject(kSequenceFile, "holds an element that is no order");
+            std::vector<int> order;
+            for (const QJsonValue &i : e.toArray()) {
+                const std::optional<int> n = wholeNumber(i);
+                if (!n)
+                    return reject(kSequenceFile, "holds an index that is no number");
+                order.push_back(*n);
+            }
+            f.orders.push_back(std::move(order));
         }
     }
     return f;
@@ -240,10 +261,34 @@ bool fitsSet(const ResumeFiles &f, const std::vector<Question> &set)
     return true;
 }
 
+} // namespace
+
+bool canResume(Store &store)
+{
+    const std::optional<ResumeFiles> f = readResumeFiles(store);
+    if (!f || !f->set) {
+        if (f)
+            warnUnusable(kArrayFile, "is missing");
+        return false;
+    }
+    return fitsSet(*f, *f->set);
+}
+
+namespace {
+
 void saveSetAndOrders(const QuizRun &run, const std::vector<Question> &set, Store &store)
 {
     store.saveJsonTable(QJsonValue(questionsToJson(set)), kArrayFile);
     store.saveJsonTable(QJsonValue(orderToJson(run.optionOrder)), kSequenceFile);
+}
+
+// A new run replaces every resume file in one action, so that a resume never mixes the new
+// set with the answers or counts of the run before it.
+void saveNewRun(const QuizRun &run, const QuizHandOver &h, Store &store)
+{
+    StoreAction action(store);
+    saveSetAndOrders(run, h.quizArray, store);
+    savePoint(run, h, store);
 }
 
 bool inRun(const QuizRun &run, const QuizHandOver &h)
@@ -372,15 +417,16 @@ RunStart startRun(QuizRun &run, QuizHandOver h, Store &store, qint64 nowSeconds,
         }
         // Without a set in memory there is no new run to save: the files stay as they are.
         if (!h.quizArray.empty())
-            saveSetAndOrders(run, h.quizArray, store);
+            saveNewRun(run, h, store);
         return RunStart::ResumeDropped;
     }
-    saveSetAndOrders(run, h.quizArray, store);
+    saveNewRun(run, h, store);
     return RunStart::New;
 }
 
 void savePoint(const QuizRun &run, QuizHandOver h, Store &store)
 {
+    StoreAction action(store);
     QJsonArray replies;
     for (const Reply &r : run.repliedOptions)
         replies.append(replyToJson(r));
@@ -403,6 +449,7 @@ void savePoint(const QuizRun &run, QuizHandOver h, Store &store)
 
 void closeRun(bool &continueQuizMode, Store &store)
 {
+    StoreAction action(store);
     continueQuizMode = false;
     for (const QString &file : {kRecordFile, kWrongFile, kRepliedFile, kSequenceFile})
         store.saveJsonTable(std::nullopt, file);
@@ -461,6 +508,8 @@ AnswerOutcome checkAnswer(QuizRun &run, QuizHandOver h, Store &store, const AddS
         qCWarning(lcQuizRun) << "checkAnswer outside the run at position" << run.nowNum;
         return out;
     }
+    // An answer is one action: its counters, stars, heart and the save point.
+    StoreAction action(store);
     const Question &q = h.quizArray[run.nowNum - 1];
     Reply &stored = run.repliedOptions[run.nowNum - 1];
     const AnswerKind kind = answerKind(q);
@@ -495,7 +544,7 @@ AnswerOutcome checkAnswer(QuizRun &run, QuizHandOver h, Store &store, const AddS
             }
             if (heart) {
                 const QString file = QStringLiteral("pastExam.json");
-                const std::optional<QJsonValue> v = store.loadJsonTable(file);
+                const std::optional<QJsonValue> v = store.loadJsonTable(file, JsonKind::Object);
                 QJsonObject hearts = v && v->isObject() ? v->toObject() : QJsonObject();
                 hearts.insert(q.N, 1);
                 store.saveJsonTable(QJsonValue(hearts), file);
@@ -521,13 +570,14 @@ bool bookWrittenAnswer(QuizRun &run, QuizHandOver h, Store &store, const AddStar
     Reply &stored = run.repliedOptions[run.nowNum - 1];
     if (answerKind(q) != AnswerKind::Written || isAnswered(stored))
         return false;
+    StoreAction action(store);
     raiseCounter(store, QStringLiteral("sumAllNum"));
     if (remembered)
         raiseCounter(store, QStringLiteral("sumRightNum"));
     run.addStar += add(q.N, remembered ? +1 : -1);
     stored = remembered ? 1 : 2;
-    // Saved now rather than at the next question: the stars and counters above are already
-    // written, and a quiz left from here would otherwise offer the grading again on resume.
+    // Saved with the grading rather than at the next question: a quiz left from here would
+    // otherwise offer the grading again on resume.
     savePoint(run, h, store);
     return true;
 }

@@ -113,16 +113,24 @@ enum class RunStart {
 /// `setting_showAnswer` at 1 every position is answered with its right answer.
 ///
 /// With `h.continueQuizMode` the five resume files replace what they hold (counts, position,
-/// `select2`, the star figures, answers, wrong list, set and option orders). Files that do
-/// not fit together or with the set (wrong types, a sequence or answer list longer than the
-/// set, an order that is not a permutation of the options, a position outside the set) are
-/// not used: the run starts anew over the set in memory and ResumeDropped is returned. A new
+/// `select2`, the star figures, answers, wrong list, set and option orders). They are used
+/// all or not at all: when one is missing (only the set may be, while the set in memory
+/// stands in for it) or they do not fit together or with the set (wrong types, a sequence or
+/// answer list longer than the set, an order that is not a permutation of the options, a
+/// position outside the set), the run starts anew over the set in memory and ResumeDropped
+/// is returned. A new
 /// run saves the set as "continueQuizArray.json" and the orders as
 /// "continueQuizSequence.json".
 ///
 /// The caller seeds the random generator behind `shuffleTable` before the call.
 RunStart startRun(QuizRun &run, QuizHandOver h, Store &store, qint64 nowSeconds,
                   const ShuffleFn &shuffleTable, std::optional<int> desktopNowNum = {});
+
+/// Whether the resume files hold a whole run that startRun() can continue without a set in
+/// memory (as the chapter list's "繼 續 測 驗" enters it): the set, its option orders, the
+/// answers, the record and the wrong list, each readable and fitting the others. Files that
+/// do not parse are moved aside by the store as they are read; nothing is written.
+bool canResume(Store &store);
 
 /// The save point, reached each time a question has been shown and each time an answer has
 /// been checked: writes "repliedOptions.json", "continueQuiz.json" and "wrongQuizArray.json",

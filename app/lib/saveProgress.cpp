@@ -11,7 +11,7 @@ namespace questionTable {
 
 QJsonObject load(Store &store, const QString &fileName)
 {
-    const std::optional<QJsonValue> table = store.loadJsonTable(fileName);
+    const std::optional<QJsonValue> table = store.loadJsonTable(fileName, JsonKind::Object);
     if (!table || !table->isObject())
         return {};
     return table->toObject();

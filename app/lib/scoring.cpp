@@ -17,7 +17,7 @@ const QString kStatisticsFile = QStringLiteral("statistics.json");
 /// The table of "statistics.json"; an empty object when it is missing or holds no object.
 QJsonObject loadStatistics(Store &store)
 {
-    const std::optional<QJsonValue> v = store.loadJsonTable(kStatisticsFile);
+    const std::optional<QJsonValue> v = store.loadJsonTable(kStatisticsFile, JsonKind::Object);
     if (!v)
         return {};
     if (!v->isObject()) {

@@ -1,5 +1,7 @@
 #include "lib/store.h"
 
+#include "lib/strictJson.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,7 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QSaveFile>
+#include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -202,10 +205,14 @@ void appendJson(QByteArray &out, const QJsonValue &value)
 
 enum class Decoded { Value, Null, Invalid };
 
-// Decodes a whole JSON text. QJsonDocument takes only an object or an array at the top, so
-// any other value (null among them) is read as the single element of an array around it.
+// Decodes a whole JSON text, refusing anything that is not strict JSON: Qt's reader lets
+// through numbers such as ".2e-3" or "1.", unknown escapes and raw control characters.
+// QJsonDocument takes only an object or an array at the top, so any other value (null among
+// them) is read as the single element of an array around it.
 Decoded decodeJson(const QByteArray &bytes, QJsonValue &value)
 {
+    if (!isStrictJson(bytes))
+        return Decoded::Invalid;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error == QJsonParseError::NoError) {
@@ -217,6 +224,31 @@ Decoded decodeJson(const QByteArray &bytes, QJsonValue &value)
         return Decoded::Invalid;
     value = wrapped.array().at(0);
     return value.isNull() ? Decoded::Null : Decoded::Value;
+}
+
+bool isKind(const QJsonValue &value, JsonKind kind)
+{
+    switch (kind) {
+    case JsonKind::Any:
+        return true;
+    case JsonKind::Object:
+        return value.isObject();
+    case JsonKind::Array:
+        return value.isArray();
+    }
+    return true;
+}
+
+// The temporary files that QSaveFile left beside their targets in earlier versions of the
+// store: the target's name, a point and six letters or digits.
+bool isEarlierTemporary(const QString &name, const QDir &dir)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
+    const QRegularExpressionMatch m = pattern.match(name);
+    if (!m.hasMatch())
+        return false;
+    const QString target = m.captured(1);
+    return target.endsWith(QLatin1String(".json")) || dir.exists(target);
 }
 
 } // namespace
@@ -253,13 +285,34 @@ QByteArray encodeJson(const QJsonValue &value)
     return out;
 }
 
-Store::Store(QString documentsDir) : m_dir(std::move(documentsDir)) {}
+const QString &Store::journalName()
+{
+    static const QString name = QStringLiteral("store.journal");
+    return name;
+}
+
+const QString &Store::temporarySuffix()
+{
+    static const QString suffix = QStringLiteral(".store-new");
+    return suffix;
+}
+
+Store::Store(QString documentsDir) : m_dir(std::move(documentsDir))
+{
+    recover();
+    removeTemporaryFiles();
+}
+
+Store::~Store()
+{
+    while (m_depth > 0)
+        commitAction();
+}
 
 std::optional<QString> Store::pathOf(const QString &name) const
 {
-    const bool unsafe = name.isEmpty() || name == QLatin1String(".") ||
-                        name == QLatin1String("..") || name.contains(QLatin1Char('/')) ||
-                        name.contains(QLatin1Char('\\')) || name.contains(QChar(0));
+    const bool unsafe =
+        !storeDisk::isPlainName(name) || name == journalName() || name.endsWith(temporarySuffix());
     if (unsafe) {
         qCWarning(lcStore) << "refusing a name that is not a plain file name:" << name;
         return std::nullopt;
@@ -267,31 +320,204 @@ std::optional<QString> Store::pathOf(const QString &name) const
     return m_dir + QLatin1Char('/') + name;
 }
 
-bool Store::writeFile(const QString &path, const QByteArray &bytes) const
+const QByteArray *Store::overlay(const QString &name) const
 {
-    // QSaveFile writes a temporary file beside the target and renames it over the target on
-    // commit, so the old content stays until the new content is complete on disk.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcStore) << "cannot open" << path << "for writing:" << file.errorString();
+    for (const auto *list : {&m_pending, &m_stranded})
+        for (const storeDisk::Entry &e : *list)
+            if (e.name == name)
+                return &e.bytes;
+    return nullptr;
+}
+
+void Store::put(const QString &name, QByteArray bytes)
+{
+    if (!pathOf(name))
+        return;
+    if (m_depth == 0) {
+        commitEntries({{name, std::move(bytes)}});
+        return;
+    }
+    for (storeDisk::Entry &e : m_pending)
+        if (e.name == name) {
+            e.bytes = std::move(bytes);
+            return;
+        }
+    m_pending.push_back({name, std::move(bytes)});
+}
+
+void Store::beginAction()
+{
+    ++m_depth;
+}
+
+bool Store::commitAction()
+{
+    Q_ASSERT(m_depth > 0);
+    if (m_depth == 0 || --m_depth > 0)
+        return true;
+    std::vector<storeDisk::Entry> entries;
+    entries.swap(m_pending);
+    return entries.empty() || commitEntries(std::move(entries));
+}
+
+void Store::setFailureHandler(std::function<void(const QString &)> handler)
+{
+    m_onFailure = std::move(handler);
+}
+
+void Store::failed(const QString &what)
+{
+    if (m_disk.halted())
+        return;
+    const QString reason = what + QStringLiteral(": ") + m_disk.lastError();
+    qCWarning(lcStore).noquote() << reason;
+    if (m_onFailure)
+        m_onFailure(reason);
+}
+
+Store::Replaced Store::replaceAll(const std::vector<storeDisk::Entry> &entries, bool syncEach,
+                                  std::vector<storeDisk::Entry> *unplaced)
+{
+    // Every new content is written before the first rename, so that a full disk fails the
+    // action while all files are still as they were.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const QString target = m_dir + QLatin1Char('/') + entries[i].name;
+        if (!m_disk.write(target + temporarySuffix(), entries[i].bytes, syncEach)) {
+            failed(QStringLiteral("cannot write ") + target);
+            for (std::size_t j = 0; j < i && !m_disk.halted(); ++j)
+                QFile::remove(m_dir + QLatin1Char('/') + entries[j].name + temporarySuffix());
+            return Replaced::None;
+        }
+    }
+    Replaced result = Replaced::All;
+    for (const storeDisk::Entry &e : entries) {
+        const QString target = m_dir + QLatin1Char('/') + e.name;
+        if (!m_disk.rename(target + temporarySuffix(), target)) {
+            if (m_disk.halted())
+                return Replaced::Some;
+            // The others still take their content; this one stays in the journal.
+            failed(QStringLiteral("cannot replace ") + target);
+            QFile::remove(target + temporarySuffix());
+            if (unplaced)
+                unplaced->push_back(e);
+            result = Replaced::Some;
+        }
+    }
+    return result;
+}
+
+bool Store::commitEntries(std::vector<storeDisk::Entry> entries)
+{
+    if (m_disk.halted())
+        return false;
+    if (entries.size() == 1 && m_stranded.empty() && !m_journalLeft) {
+        // One file needs no journal: its synced temporary file renamed over it is atomic.
+        return replaceAll(entries, true, nullptr) == Replaced::All;
+    }
+
+    // Entries that an earlier commit journaled but could not put in place go first, so
+    // that this journal holds all that is not yet in the files.
+    std::vector<storeDisk::Entry> all = m_stranded;
+    for (storeDisk::Entry &e : entries) {
+        auto same = std::find_if(all.begin(), all.end(),
+                                 [&e](const storeDisk::Entry &s) { return s.name == e.name; });
+        if (same != all.end())
+            same->bytes = std::move(e.bytes);
+        else
+            all.push_back(std::move(e));
+    }
+    // The journal is written beside its name and renamed into place once synced, so that an
+    // earlier journal is never cut and a journal under its name is always whole.
+    const QString journal = m_dir + QLatin1Char('/') + journalName();
+    const QString fresh = journal + temporarySuffix();
+    if (!m_disk.write(fresh, storeDisk::encodeJournal(all), true)) {
+        failed(QStringLiteral("cannot write the journal ") + journal);
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        qCWarning(lcStore) << "cannot write" << path << ":" << file.errorString();
-        file.cancelWriting();
+    if (!m_disk.rename(fresh, journal)) {
+        failed(QStringLiteral("cannot put the journal in place ") + journal);
+        if (!m_disk.halted())
+            QFile::remove(fresh);
         return false;
     }
-    if (!file.commit()) {
-        qCWarning(lcStore) << "cannot replace" << path << ":" << file.errorString();
+    m_journalLeft = true;
+    std::vector<storeDisk::Entry> unplaced;
+    const Replaced replaced = replaceAll(all, false, &unplaced);
+    if (m_disk.halted())
+        return false;
+    if (replaced == Replaced::None && m_stranded.empty()) {
+        // Nothing changed: the action did not happen.
+        if (m_disk.remove(journal))
+            m_journalLeft = false;
         return false;
     }
+    if (replaced != Replaced::All) {
+        // The journal stands for what it holds: the next commit or start puts the rest in
+        // place, and reads are served from it until then.
+        m_stranded = replaced == Replaced::None ? std::move(all) : std::move(unplaced);
+        return true;
+    }
+    m_stranded.clear();
+    if (m_disk.remove(journal))
+        m_journalLeft = false;
+    else
+        failed(QStringLiteral("cannot remove the journal ") + journal);
     return true;
+}
+
+void Store::recover()
+{
+    const QString journal = m_dir + QLatin1Char('/') + journalName();
+    QFile file(journal);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcStore) << "cannot read the journal" << journal << ":" << file.errorString();
+        return;
+    }
+    const auto entries = storeDisk::decodeJournal(file.readAll());
+    file.close();
+    if (!entries) {
+        qCWarning(lcStore) << "discarding a journal that was cut short:" << journal;
+        QFile::remove(journal);
+        m_recovery = Recovery::Discarded;
+        return;
+    }
+    qCInfo(lcStore) << "replaying the journal of an interrupted action:" << entries->size()
+                    << "files";
+    m_recovery = Recovery::Replayed;
+    // The files are synced one by one here, since the journal goes once they are in place.
+    std::vector<storeDisk::Entry> unplaced;
+    const Replaced replaced = replaceAll(*entries, true, &unplaced);
+    if (replaced != Replaced::All) {
+        m_stranded = replaced == Replaced::None ? *entries : std::move(unplaced);
+        m_journalLeft = true;
+        return;
+    }
+    if (!m_disk.remove(journal)) {
+        m_journalLeft = true;
+        failed(QStringLiteral("cannot remove the journal ") + journal);
+    }
+}
+
+void Store::removeTemporaryFiles()
+{
+    const QDir dir(m_dir);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const bool ours = name.endsWith(temporarySuffix()) || isEarlierTemporary(name, dir);
+        if (!ours)
+            continue;
+        if (QFile::remove(dir.filePath(name)))
+            qCInfo(lcStore) << "removed the temporary file of an interrupted write:" << name;
+        else
+            qCWarning(lcStore) << "cannot remove the temporary file" << name;
+    }
 }
 
 void Store::writeKeyFile(const QString &key, const QString &value)
 {
-    if (const auto path = pathOf(key))
-        writeFile(*path, value.toUtf8());
+    put(key, value.toUtf8());
 }
 
 void Store::writeKeyFile(const QString &key, double value)
@@ -305,9 +531,11 @@ QString Store::readKeyFile(const QString &key)
     const auto path = pathOf(key);
     if (!path)
         return missing;
+    if (const QByteArray *bytes = overlay(key))
+        return QString::fromUtf8(*bytes);
     QFile file(*path);
     if (!file.exists()) {
-        writeFile(*path, missing.toUtf8());
+        put(key, missing.toUtf8());
         return missing;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -324,47 +552,59 @@ std::optional<double> Store::readKeyNumber(const QString &key)
 
 void Store::saveJsonTable(const std::optional<QJsonValue> &table, const QString &fileName)
 {
-    if (const auto path = pathOf(fileName))
-        writeFile(*path, encodeJson(table.value_or(QJsonValue())));
+    put(fileName, encodeJson(table.value_or(QJsonValue())));
 }
 
-std::optional<QJsonValue> Store::loadJsonTable(const QString &fileName)
+std::optional<QJsonValue> Store::loadJsonTable(const QString &fileName, JsonKind expected)
 {
     const auto path = pathOf(fileName);
     if (!path)
         return std::nullopt;
-    QFile file(*path);
-    if (!file.exists())
-        return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcStore) << "cannot read" << *path << ":" << file.errorString();
-        return std::nullopt;
+    QByteArray bytes;
+    const QByteArray *written = overlay(fileName);
+    if (written) {
+        bytes = *written;
+    } else {
+        QFile file(*path);
+        if (!file.exists())
+            return std::nullopt;
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCWarning(lcStore) << "cannot read" << *path << ":" << file.errorString();
+            return std::nullopt;
+        }
+        bytes = file.readAll();
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
 
     QJsonValue value;
-    switch (decodeJson(bytes, value)) {
-    case Decoded::Value:
+    const Decoded decoded = decodeJson(bytes, value);
+    if (decoded == Decoded::Null)
+        return std::nullopt;
+    if (decoded == Decoded::Value && isKind(value, expected))
         return value;
-    case Decoded::Null:
-        return std::nullopt;
-    case Decoded::Invalid:
-        moveAside(*path);
-        return std::nullopt;
-    }
+    // What this store wrote itself is never moved aside; a caller reading it as another
+    // kind gets nothing.
+    if (!written)
+        moveAside(*path, decoded == Decoded::Invalid ? "does not decode as strict JSON"
+                                                     : "holds another kind of value");
     return std::nullopt;
 }
 
-void Store::moveAside(const QString &path) const
+void Store::keepAside(const QString &fileName)
+{
+    const auto path = pathOf(fileName);
+    if (path && !overlay(fileName) && QFileInfo::exists(*path))
+        moveAside(*path, "is unusable to its reader");
+}
+
+void Store::moveAside(const QString &path, const char *why)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = path + QStringLiteral(".corrupt-") + stamp;
     for (int n = 2; QFileInfo::exists(target); ++n)
         target =
             path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (QFile::rename(path, target))
-        qCWarning(lcStore) << path << "does not decode as JSON; moved it aside to" << target;
+    if (m_disk.rename(path, target))
+        qCWarning(lcStore) << path << why << "; moved it aside to" << target;
     else
-        qCWarning(lcStore) << path << "does not decode as JSON and cannot be moved aside";
+        qCWarning(lcStore) << path << why << "and cannot be moved aside";
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "lib/storeDisk.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <vector>
 
 /// Text of a number as the store writes it: rounded to 14 significant digits, in plain
 /// decimal notation without exponent. A whole number has no decimal point (20190603 gives
@@ -20,19 +24,40 @@ std::optional<double> parseNumber(const QString &text);
 /// have no decimal form as null), texts as UTF-8 with the escapes JSON needs.
 QByteArray encodeJson(const QJsonValue &value);
 
+/// What a reader of a JSON table expects the file to hold. A file that parses to another
+/// kind is kept aside like one that does not parse.
+enum class JsonKind { Any, Object, Array };
+
 /// The app's persistent state: key files and JSON table files directly in the documents
 /// directory, which the caller creates and which must outlive the store.
 ///
-/// Every read goes to the file and every write replaces the file atomically before it
-/// returns, so a following read anywhere sees the new value and a failed write (full disk,
-/// crash) leaves the old content. Failures are logged and absorbed, never raised.
+/// Every read sees the last write at once, and a write replaces the file atomically: a
+/// failed write (full disk, read-only folder, crash) leaves the old content whole. Failures
+/// are logged, handed to the failure handler and absorbed, never raised.
+///
+/// The writes of one user action are grouped between beginAction() and commitAction() (or
+/// in a StoreAction): they are seen by reads at once, and reach the disk together or not at
+/// all. The commit writes one journal with every new content and syncs it once, then
+/// replaces the files and removes the journal. A store that is made over a folder with a
+/// whole journal replays it, one that was cut short is discarded, and temporary files of
+/// interrupted writes are removed, before anything is read. A write outside an action is an
+/// action of one file.
 ///
 /// A key or file name must be a plain file name: names that are empty, ".", "..", or hold
 /// '/', '\\' or NUL are refused (logged; a write does nothing, a read gives the missing
-/// value without creating anything), because some names are formed from outside input.
+/// value without creating anything), because some names are formed from outside input. The
+/// store's own journal and temporary names are refused too.
 class Store {
 public:
+    /// How the store found the folder when it was made.
+    enum class Recovery {
+        Clean,     ///< no journal
+        Replayed,  ///< a whole journal of an action was applied
+        Discarded, ///< a journal cut short was removed; the action did not happen
+    };
+
     explicit Store(QString documentsDir);
+    ~Store();
 
     const QString &documentsDir() const { return m_dir; }
 
@@ -51,14 +76,89 @@ public:
     /// Nothing (or a JSON null) writes null, which later loads as nothing.
     void saveJsonTable(const std::optional<QJsonValue> &table, const QString &fileName);
     /// The table in the JSON file; nothing when the file is missing or holds null. A file
-    /// that exists but does not decode also loads as nothing, after being renamed to
-    /// fileName + ".corrupt-" + a time stamp so that the next save cannot destroy it.
-    std::optional<QJsonValue> loadJsonTable(const QString &fileName);
+    /// that exists but is not strict JSON, or holds another kind of value than `expected`,
+    /// also loads as nothing, after being renamed to fileName + ".corrupt-" + a time stamp so
+    /// that the next save cannot destroy it.
+    std::optional<QJsonValue> loadJsonTable(const QString &fileName,
+                                            JsonKind expected = JsonKind::Any);
+
+    /// Moves the JSON file aside as loadJsonTable() moves a damaged one, for a reader that
+    /// finds a decoded file unusable before a write replaces it. A file written in the open
+    /// action, or missing, stays as it is.
+    void keepAside(const QString &fileName);
+
+    /// Opens an action, or joins the one that is open (actions nest; the outermost commits).
+    void beginAction();
+    /// Closes the action opened last; the outermost one makes its writes durable together.
+    /// Returns false when they could not be (nothing of them reached the files; reads go
+    /// back to the files), and for an inner action whose outer one may still fail, true.
+    bool commitAction();
+    /// Whether an action is open.
+    bool inAction() const { return m_depth > 0; }
+
+    /// Called with the reason each time an action cannot be made durable, so that the app
+    /// can tell the user. Not called after a Halt fault.
+    void setFailureHandler(std::function<void(const QString &reason)> handler);
+
+    /// What the store found in the folder when it was made.
+    Recovery recovery() const { return m_recovery; }
+
+    /// For tests: arms a fault at the `n`th disk step (write, sync, rename or removal) from
+    /// now. Halt stops the store after that step as a kill would: nothing more reaches the
+    /// disk. Fail makes that step fail as a full disk would.
+    void setFault(storeDisk::Steps::Fault fault, int n) { m_disk.setFault(fault, n); }
+    /// Disk steps taken so far, to measure an action for the fault hook.
+    qint64 diskSteps() const { return m_disk.count(); }
+
+    /// The name of the journal in the documents directory.
+    static const QString &journalName();
+    /// The suffix of the store's temporary files beside their targets.
+    static const QString &temporarySuffix();
 
 private:
     std::optional<QString> pathOf(const QString &name) const;
-    bool writeFile(const QString &path, const QByteArray &bytes) const;
-    void moveAside(const QString &path) const;
+    const QByteArray *overlay(const QString &name) const;
+    void put(const QString &name, QByteArray bytes);
+    bool commitEntries(std::vector<storeDisk::Entry> entries);
+    enum class Replaced { None, Some, All };
+    Replaced replaceAll(const std::vector<storeDisk::Entry> &entries, bool syncEach,
+                        std::vector<storeDisk::Entry> *unplaced);
+    void recover();
+    void removeTemporaryFiles();
+    void moveAside(const QString &path, const char *why);
+    void failed(const QString &what);
 
     QString m_dir;
+    storeDisk::Steps m_disk;
+    int m_depth = 0;
+    std::vector<storeDisk::Entry> m_pending;  ///< writes of the open action
+    std::vector<storeDisk::Entry> m_stranded; ///< journaled but not yet in their files
+    bool m_journalLeft = false;               ///< a journal may still be under its name
+    Recovery m_recovery = Recovery::Clean;
+    std::function<void(const QString &)> m_onFailure;
+};
+
+/// Groups the writes of one user action for its lifetime: begins an action when made and
+/// commits it when destroyed, unless commit() was called. The store must outlive it.
+class StoreAction {
+public:
+    explicit StoreAction(Store &store) : m_store(store) { m_store.beginAction(); }
+    ~StoreAction()
+    {
+        if (!m_done)
+            m_store.commitAction();
+    }
+    StoreAction(const StoreAction &) = delete;
+    StoreAction &operator=(const StoreAction &) = delete;
+
+    /// Commits now; see Store::commitAction().
+    bool commit()
+    {
+        m_done = true;
+        return m_store.commitAction();
+    }
+
+private:
+    Store &m_store;
+    bool m_done = false;
 };

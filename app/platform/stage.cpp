@@ -6,6 +6,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QResizeEvent>
 #include <QWidget>
 
@@ -50,6 +51,28 @@ Profile hostProfile()
 #else
     return Profile::Android;
 #endif
+}
+
+QRect letterbox(QSize area, double aspect)
+{
+    if (area.isEmpty() || aspect <= 0)
+        return QRect(QPoint(0, 0), area);
+    int w = area.width();
+    int h = int(std::lround(w * aspect));
+    if (h > area.height()) {
+        h = area.height();
+        w = std::min(area.width(), int(std::lround(h / aspect)));
+    }
+    return QRect((area.width() - w) / 2, (area.height() - h) / 2, w, h);
+}
+
+QSize largestWindow(QSize available, QSize frame, double aspect)
+{
+    const QSize inside(std::max(0, available.width() - frame.width()),
+                       std::max(0, available.height() - frame.height()));
+    const QSize fit = letterbox(inside, aspect).size();
+    const QSize least(160, int(std::lround(160 * aspect)));
+    return fit.width() < least.width() ? least : fit;
 }
 
 /// The graphics view: stretches the scene to its size and turns mouse input into touches.
@@ -97,10 +120,14 @@ private:
     Stage *m_stage;
 };
 
-/// The top-level window: the view fills it, overlays sit above the view.
+/// The top-level window: the view fills it, or its letterboxed part once the shape is locked
+/// (the rest shows the window's background); overlays sit above the view.
 class StageWindow : public QWidget {
 public:
-    explicit StageWindow(std::function<void()> onResize) : m_onResize(std::move(onResize)) {}
+    explicit StageWindow(std::function<void()> onResize) : m_onResize(std::move(onResize))
+    {
+        setAutoFillBackground(true);
+    }
 
 protected:
     void resizeEvent(QResizeEvent *) override { m_onResize(); }
@@ -142,9 +169,9 @@ Metrics Stage::metrics() const
     // 1 on a tall screen, where each vertical unit is drawn taller than a horizontal one, so
     // that a vertical size times this factor keeps its shape.
     m.aspectFactor = sy > 0 ? sx / sy : 1;
-    m.safeAreaTop = m_options.safeAreaTop;
-    m.safeAreaHeight = 480 - m_options.safeAreaTop - m_options.safeAreaBottom;
-    m.statusBarHeight = m_options.statusBarHeight;
+    m.safeAreaTop = m_options.insets.safeAreaTop;
+    m.safeAreaHeight = 480 - m_options.insets.safeAreaTop - m_options.insets.safeAreaBottom;
+    m.statusBarHeight = m_options.insets.statusBarHeight;
     return m;
 }
 
@@ -168,14 +195,31 @@ void Stage::raiseOverlayLayer()
 void Stage::setBackgroundColor(Color c)
 {
     m_background = c;
-    m_scene->setBackgroundBrush(QColor::fromRgbF(float(c.r), float(c.g), float(c.b), 1));
+    const QColor colour = QColor::fromRgbF(float(c.r), float(c.g), float(c.b), 1);
+    m_scene->setBackgroundBrush(colour);
+    QPalette palette = m_window->palette();
+    palette.setColor(QPalette::Window, colour);
+    m_window->setPalette(palette);
+}
+
+void Stage::lockAspect()
+{
+    const QRect r = contentRect();
+    if (r.width() > 0 && r.height() > 0)
+        m_lockedAspect = double(r.height()) / r.width();
+}
+
+QRect Stage::contentRect() const
+{
+    const QSize area = m_window->size();
+    return m_lockedAspect > 0 ? letterbox(area, m_lockedAspect) : QRect(QPoint(0, 0), area);
 }
 
 void Stage::layoutView()
 {
     if (!m_view)
         return;
-    m_view->setGeometry(0, 0, m_window->width(), m_window->height());
+    m_view->setGeometry(contentRect());
     const QSize s = m_view->viewport()->size();
     QTransform t;
     t.scale(s.width() / 320.0, s.height() / 480.0);
@@ -312,14 +356,16 @@ QWidget *Stage::overlayHost() const
 QRectF Stage::contentToHost(const QRectF &r) const
 {
     const QSize s = m_view->viewport()->size();
+    const QPoint o = m_view->pos();
     const double sx = s.width() / 320.0, sy = s.height() / 480.0;
-    return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
+    return QRectF(o.x() + r.x() * sx, o.y() + r.y() * sy, r.width() * sx, r.height() * sy);
 }
 
 QPointF Stage::hostToContent(QPointF p) const
 {
     const QSize s = m_view->viewport()->size();
-    return QPointF(p.x() * 320.0 / s.width(), p.y() * 480.0 / s.height());
+    const QPoint o = m_view->pos();
+    return QPointF((p.x() - o.x()) * 320.0 / s.width(), (p.y() - o.y()) * 480.0 / s.height());
 }
 
 QImage Stage::grab() const

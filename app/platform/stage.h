@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QPointer>
 #include <QRectF>
 #include <QSize>
@@ -29,6 +30,13 @@ std::optional<Profile> parseProfile(const QString &name);
 /// The host's profile: win on Windows, android elsewhere (whose back key is Escape here).
 Profile hostProfile();
 
+/// The largest rectangle of `aspect` (height / width) inside `area`, centred in it: the part
+/// of a window that the content fills once its shape is fixed; the rest is letterbox.
+QRect letterbox(QSize area, double aspect);
+/// The largest window of `aspect` (height / width) whose frame, `frame` pixels wider and
+/// taller than its inside, fits `available`. Never smaller than 160 x 240.
+QSize largestWindow(QSize available, QSize frame, double aspect = 1.5);
+
 /// Screen metrics in content units.
 struct Metrics {
     double contentWidth = 320, contentHeight = 480;
@@ -38,10 +46,18 @@ struct Metrics {
     double statusBarHeight = 0;
 };
 
+/// What the device keeps for itself at the screen's edges, in content units: the status bar,
+/// a notch or camera cut-out (top) and a home indicator (bottom).
+struct Insets {
+    double safeAreaTop = 0;     ///< top edge of the safe area
+    double safeAreaBottom = 0;  ///< height below the safe area's bottom edge
+    double statusBarHeight = 0;
+};
+
 struct StageOptions {
     QSize windowSize{640, 960};
     Profile profile = Profile::Android;
-    double safeAreaTop = 0, safeAreaBottom = 0, statusBarHeight = 0;
+    Insets insets;
     bool showWindow = true;
     QString title = QStringLiteral("Vastelo");
 };
@@ -71,6 +87,14 @@ public:
     Profile profile() const { return m_options.profile; }
     QString platformName() const { return platform::platformName(m_options.profile); }
     Metrics metrics() const;
+
+    /// Fixes the content's shape to the one it has now: the layout computed from the metrics
+    /// stays true when the window is resized later, which fits the content into the largest
+    /// rectangle of that shape and fills the rest with the background colour. Before this call
+    /// the content is stretched to the window, as on a phone whose screen sets the shape.
+    void lockAspect();
+    /// The part of the window that the content fills, in window pixels.
+    QRect contentRect() const;
 
     void setBackgroundColor(Color c);
     Color backgroundColor() const { return m_background; }
@@ -112,6 +136,7 @@ private:
     Clock &m_clock;
     StageOptions m_options;
     Color m_background{1, 1, 1, 1};
+    double m_lockedAspect = 0;  // height / width in pixels; 0 while the content stretches
     std::unique_ptr<QWidget> m_window;
     QGraphicsScene *m_scene = nullptr;
     View *m_view = nullptr;

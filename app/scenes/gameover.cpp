@@ -3,6 +3,7 @@
 #include "lib/quizRun.h"
 #include "lib/scoring.h"
 #include "lib/starRow.h"
+#include "lib/store.h"
 #include "lib/topBar.h"
 #include "platform/stage.h"
 #include "platform/widgets/button.h"
@@ -67,10 +68,14 @@ void GameoverScene::willShow()
     // The screen is built anew on every visit, and a visit closes the run it shows.
     view()->clear();
     m_stars.reset();
-    closeRun(g.continueQuizMode, m_ctx.store);
     m_score = rightShare(g.rightNum, g.wrongNum);
-    recordResult(m_ctx.store, g.select0, g.select1, results::shownSetName(g), g.rightNum,
-                 g.wrongNum, m_ctx.clock.localDateTime());
+    {
+        // The run's record and its closed resume files go together: never one without the other.
+        StoreAction action(m_ctx.store);
+        closeRun(g.continueQuizMode, m_ctx.store);
+        recordResult(m_ctx.store, g.select0, g.select1, results::shownSetName(g), g.rightNum,
+                     g.wrongNum, m_ctx.clock.localDateTime());
+    }
 
     auto *background = new Rect(view(), 160, 240, 320, 480);
     background->setFillColor(g.darkMode() ? Color::rgb255(25, 28, 40) : Color::grey(1));

@@ -76,10 +76,12 @@ void Level0Scene::willShow()
     countVisit();
     resumeOnDesktop(previous.isEmpty());
 
-    // Coming back from anywhere but the category menu, the list stands where it was left.
+    // Coming back from anywhere but the category menu, the list stands where it was left. The
+    // one stored position serves every category, so it is clamped to this list's content: a
+    // position from a long category would leave a short one scrolled past its last card.
     if (previous != kCoverMenu) {
         const double stored = m_ctx.store.readKeyNumber(kScrollKey).value_or(0);
-        m_scroll->setContentPosition(std::isfinite(stored) ? stored : 0);
+        m_scroll->scrollToPosition(std::isfinite(stored) ? stored : 0, 0);
     }
 }
 
@@ -141,8 +143,8 @@ void Level0Scene::buildCards()
     m_scroll = new ScrollView(m_page, o);
     m_scroll->setObjectName(QStringLiteral("bookScroll"));
 
-    const QString lastOpened =
-        bookList::lastOpenedBook(m_ctx.store.loadJsonTable(kLastOpenedFile), g.select0);
+    const QString lastOpened = bookList::lastOpenedBook(
+        m_ctx.store.loadJsonTable(kLastOpenedFile, JsonKind::Object), g.select0);
     const double h = kCardHeight * rr;
     for (size_t i = 0; i < m_books.size(); ++i) {
         BookCardSpec spec;
@@ -152,7 +154,7 @@ void Level0Scene::buildCards()
         spec.aspect = rr;
         spec.lastOpened = !lastOpened.isEmpty() && spec.book.C == lastOpened;
         spec.percent = bookList::progressPercent(
-            m_ctx.store.loadJsonTable(bookList::starFileName(spec.book.P)));
+            m_ctx.store.loadJsonTable(bookList::starFileName(spec.book.P), JsonKind::Object));
         spec.showCode = stage().profile() == Profile::Win;
         RoundedRect *target = drawBookCard(g, m_scroll->content(), spec);
         const int index = int(i);
@@ -231,9 +233,10 @@ void Level0Scene::openBook(int index)
     Store &store = m_ctx.store;
     g.select11 = index;
     g.select1 = m_books[size_t(index)].C;
-    store.saveJsonTable(QJsonValue(bookList::withOpenedBook(store.loadJsonTable(kLastOpenedFile),
-                                                            g.select0, g.select1)),
-                        kLastOpenedFile);
+    store.saveJsonTable(
+        QJsonValue(bookList::withOpenedBook(store.loadJsonTable(kLastOpenedFile, JsonKind::Object),
+                                            g.select0, g.select1)),
+        kLastOpenedFile);
     if (stage().profile() == Profile::Win)
         store.saveJsonTable(QJsonValue(QJsonObject()), kResumeFile);
     composer().gotoScene(kLevel1);

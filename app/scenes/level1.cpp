@@ -4,13 +4,17 @@
 #include "lib/btn.h"
 #include "lib/inputData.h"
 #include "lib/launchQuiz.h"
+#include "lib/quizRun.h"
 #include "lib/saveProgress.h"
 #include "lib/store.h"
 #include "lib/topBar.h"
+#include "lib/uploadQuiz.h"
 #include "platform/native/native.h"
 #include "platform/stage.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/tableview.h"
+#include "scenes/codeEntry.h"
+#include "scenes/quizMenu.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
@@ -26,6 +30,7 @@ namespace {
 const Color kDarkBackground = Color::rgb255(25, 28, 40);
 const Color kDarkContinue = Color::rgb255(44, 82, 140);
 constexpr double kTitleSize = 16, kTitleMaxWidth = 220;
+const QString kBookList = QStringLiteral("level0");
 } // namespace
 
 Level1Scene::Level1Scene(Context &ctx) : m_ctx(ctx) {}
@@ -91,13 +96,15 @@ void Level1Scene::build()
     // that it exists after the first visit.
     const cl::RecordTables records = cl::RecordTables::load(m_ctx.store);
     m_figures = cl::rowFigures(m_chapters, records);
-    const std::optional<QJsonValue> progress = m_ctx.store.loadJsonTable(saveProgress::kFileName);
+    const std::optional<QJsonValue> progress =
+        m_ctx.store.loadJsonTable(saveProgress::kFileName, JsonKind::Object);
     if (!progress || progress->isObject())
         m_ctx.store.saveJsonTable(QJsonValue(records.saveProgress), saveProgress::kFileName);
 
     m_starPicture = cl::starPicture(m_ctx.store.readKeyNumber(QStringLiteral("starType")));
     m_rowKey = cl::rowKey(g.select0, g.select1);
-    m_remembered = cl::rememberedRow(m_ctx.store.loadJsonTable(cl::kSelect2File), m_rowKey);
+    m_remembered =
+        cl::rememberedRow(m_ctx.store.loadJsonTable(cl::kSelect2File, JsonKind::Object), m_rowKey);
 
     drawTopBar();
     const double bottom = drawContinueButton();
@@ -114,12 +121,11 @@ void Level1Scene::collectChapters()
     m_downloadedBook = m_customCategory && g.select1 == cl::kDownloadedBook;
     m_bookCode = cl::bookCode(g.ccc, g.select0, g.select1);
 
-    QuestionsByChapter byChapter = inputData::examinationQuestions(g);
+    // A custom book's chapters are its quizzes alone; a bank book's come from the banks,
+    // decoded once per run and copied here only for the book's own chapters.
     std::optional<cl::CustomBook> custom;
     if (m_madeBook || m_downloadedBook) {
         custom = cl::assembleCustomBook(m_ctx.store, g.select0, g.select1);
-        for (auto &[P, questions] : custom->questions)
-            byChapter[P] = std::move(questions);
         g.ccc = custom->records;
     }
 
@@ -130,8 +136,12 @@ void Level1Scene::collectChapters()
     m_starCount.clear();
     m_starCountAll.clear();
 
-    m_chapters =
-        cl::bookChapters(g.ccc, g.select0, g.select1, byChapter, custom ? &*custom : nullptr);
+    g.cccVersion = cl::bookVersion(g.ccc, g.select0, g.select1, g.cccVersion);
+    if (custom)
+        m_chapters = cl::bookChapters(g.ccc, g.select0, g.select1, custom->questions, &*custom);
+    else
+        m_chapters =
+            cl::bookChapters(g.ccc, g.select0, g.select1, inputData::bookQuestions(g));
 }
 
 void Level1Scene::runDesktopQuestionChecks()
@@ -143,9 +153,21 @@ void Level1Scene::runDesktopQuestionChecks()
 
 void Level1Scene::resumeDesktopQuiz()
 {
-    if (m_ctx.stage.profile() != Profile::Win)
+    Globals &g = m_ctx.g;
+    if (m_ctx.stage.profile() != Profile::Win || !g.LLLLL ||
+        composer().previousName() != kBookList)
         return;
-    // The desktop build's resume of the quiz left open at exit ("LLLLL.json") goes here.
+    const QJsonValue recorded = g.LLLLL->value(QStringLiteral("select2"));
+    if (!recorded.isDouble() || !m_list)
+        return;
+    composer().removeScene(kBookList);
+    const int select222 = g.select222 != 0 ? g.select222 : int(recorded.toDouble());
+    // The record walks on once: the quiz takes its position, and a list that has nothing to
+    // ask on the remembered row does not try again on its reload.
+    g.LLLLL->remove(QStringLiteral("select2"));
+    g.desktopResumeLaunch = true;
+    launch(m_remembered, QuizFilter{});
+    g.select222 = select222;
 }
 
 void Level1Scene::drawTopBar()
@@ -166,7 +188,10 @@ double Level1Scene::drawContinueButton()
 {
     Globals &g = m_ctx.g;
     const double bottom = 480 - g.bottomHeight;
-    if (!cl::showsContinue(m_ctx.store.loadJsonTable(cl::kContinueFile), g.select0, g.select1))
+    // A run whose files cannot all be used is not offered: its row starts a fresh quiz.
+    if (!cl::showsContinue(m_ctx.store.loadJsonTable(cl::kContinueFile, JsonKind::Object),
+                           g.select0, g.select1) ||
+        !canResume(m_ctx.store))
         return bottom;
     const double h = std::min(44 * m_ctx.stage.metrics().aspectFactor, 44.0);
     ButtonOptions o;
@@ -247,8 +272,9 @@ void Level1Scene::drawTopBarButtons()
     if (Image *icon = Image::create(m_root, QStringLiteral(":/images/statisticsIcon.png"),
                                     320 - 22, y, side, side)) {
         icon->setObjectName(QStringLiteral("statisticsIcon"));
-        const bool records = cl::hasStatistics(m_ctx.store.loadJsonTable(cl::kStatisticsFile),
-                                               g.select0, g.select1);
+        const bool records =
+            cl::hasStatistics(m_ctx.store.loadJsonTable(cl::kStatisticsFile, JsonKind::Object),
+                              g.select0, g.select1);
         icon->setAlpha(records ? 0.9 : 0.4);
     }
 }
@@ -277,7 +303,7 @@ void Level1Scene::launch(int row, const QuizFilter &filter)
     in.select2 = row;
     in.chapters.reserve(m_chapters.size());
     for (const cl::Chapter &c : m_chapters)
-        in.chapters.push_back(LaunchChapter{c.record.Title, c.questions});
+        in.chapters.push_back(LaunchChapter{c.record.Title, {}, &c.questions});
     in.gameoverStarCount = m_starCount;
     in.gameoverStarCountAll = m_starCountAll;
     in.heartsOnly = filter.heartsOnly;
@@ -310,7 +336,8 @@ void Level1Scene::goBack()
 void Level1Scene::openStatistics()
 {
     const Globals &g = m_ctx.g;
-    if (cl::hasStatistics(m_ctx.store.loadJsonTable(cl::kStatisticsFile), g.select0, g.select1))
+    if (cl::hasStatistics(m_ctx.store.loadJsonTable(cl::kStatisticsFile, JsonKind::Object),
+                          g.select0, g.select1))
         composer().gotoScene(QStringLiteral("statistics"));
     else
         alert2(m_ctx, QStringLiteral("目前沒有紀錄"));
@@ -333,15 +360,34 @@ void Level1Scene::openQuizMenu(int row)
 {
     if (row < 1 || std::size_t(row) > m_chapters.size())
         return;
-    m_ctx.g.addQuestionPath = m_chapters[std::size_t(row - 1)].path;
-    // The quiz menu of the question editor opens here once the editor is built.
-    qCInfo(lcLevel1) << "quiz menu of" << *m_ctx.g.addQuestionPath << "is not built yet";
+    const cl::Chapter &chapter = m_chapters[std::size_t(row - 1)];
+    const QString id = chapter.path;
+    m_ctx.g.addQuestionPath = id;
+    QuizMenuActions actions;
+    actions.edit = [this] {
+        m_ctx.g.quizArray.clear();
+        m_ctx.g.nowNum.reset();
+        composer().gotoScene(QStringLiteral("addQuestion"));
+    };
+    actions.upload = [this, id] { uploadQuiz::shareQuiz(m_ctx, id, reloadWhileShown()); };
+    actions.removed = reloadWhileShown();
+    vastelo::openQuizMenu(m_ctx, m_root, id,
+                          chapter.code.isEmpty() ? std::nullopt : std::optional(chapter.code),
+                          std::move(actions));
 }
 
 void Level1Scene::openCodeEntry()
 {
-    // The code entry panel of the quiz download opens here once the download is built.
-    qCInfo(lcLevel1) << "the code entry panel is not built yet";
+    vastelo::openCodeEntry(m_ctx, m_root, reloadWhileShown());
+}
+
+std::function<void()> Level1Scene::reloadWhileShown()
+{
+    // Replies of the content server may come after the user left the list.
+    return [self = QPointer<Level1Scene>(this)] {
+        if (self && self->m_root)
+            self->reload();
+    };
 }
 
 } // namespace vastelo

@@ -67,6 +67,8 @@ private:
     void plusPressed();
     void openQuizMenu(int row);
     void openCodeEntry();
+    /// Reloads the list if this scene still shows it when called.
+    std::function<void()> reloadWhileShown();
 
     // Rows and panels (level1Rows.cpp).
     void renderRow(platform::TableRow &row);

@@ -285,8 +285,9 @@ void Level1Scene::openPanel(int row, std::optional<RecordKind> kind)
     const cl::RowFigures &f = m_figures[std::size_t(row)];
     if (kind) {
         const bool hearts = *kind == RecordKind::Hearts;
-        openRecordPanel(m_ctx, m_root, *kind, hearts ? f.hearts : f.notes,
-                        panelActions(row, hearts ? savePastExam::kFileName : notebook::kNotebookFile));
+        openRecordPanel(
+            m_ctx, m_root, *kind, hearts ? f.hearts : f.notes,
+            panelActions(row, hearts ? savePastExam::kFileName : notebook::kNotebookFile));
         return;
     }
     StarsPanelData data;
@@ -313,8 +314,11 @@ PanelActions Level1Scene::panelActions(int row, const QString &file)
         launch(row, filter);
     };
     a.reset = [this, row, file] {
-        questionTable::removeQuestions(m_ctx.store, file, cl::rowQuestions(m_chapters, row));
-        cl::rememberRow(m_ctx.store, m_rowKey, row);
+        {
+            StoreAction action(m_ctx.store);
+            questionTable::removeQuestions(m_ctx.store, file, cl::rowQuestions(m_chapters, row));
+            cl::rememberRow(m_ctx.store, m_rowKey, row);
+        }
         reload();
     };
     return a;

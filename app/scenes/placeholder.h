@@ -5,8 +5,8 @@
 
 namespace vastelo {
 
-/// Stands in for a screen that is not built yet: the top bar with the screen's title and a
-/// line saying so, so that every route of the app leads somewhere visible.
+/// A plain screen with the top bar and a title: what tests register in place of a screen they
+/// are not about, so that a route leads somewhere visible without building that screen.
 class PlaceholderScene : public platform::Scene {
     Q_OBJECT
 public:

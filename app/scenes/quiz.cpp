@@ -4,6 +4,7 @@
 #include "lib/launchQuiz.h"
 #include "lib/store.h"
 #include "lib/topBar.h"
+#include "platform/native/native.h"
 #include "platform/stage.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/scrollview.h"
@@ -43,9 +44,13 @@ void QuizScene::willShow()
     if (!m_ctx.g.quizArray.empty() || m_ctx.g.continueQuizMode)
         startRun();
     if (m_ctx.g.quizArray.empty()) {
-        qCWarning(lcQuiz) << "entered without questions";
+        // Nothing to ask (a saved run that could not be continued): rather than a screen of
+        // no questions, back to the chapter list, where the row starts a fresh quiz.
+        qCWarning(lcQuiz) << "entered without questions; back to" << kChapterList;
         m_run = QuizRun{};
+        m_ctx.g.continueQuizMode = false;
         buildFrame();
+        composer().gotoScene(kChapterList);
         return;
     }
     buildFrame();
@@ -57,10 +62,14 @@ void QuizScene::didShow()
     const QString previous = composer().previousName();
     if (!previous.isEmpty() && previous != name())
         composer().removeScene(previous);
+    // The desktop build is a proofreading tool: its keyboard moves and answers.
+    if (m_ctx.stage.profile() == Profile::Win)
+        m_ctx.native.setShortcutHandler([this](int key) { return onDesktopKey(key); });
 }
 
 void QuizScene::willHide()
 {
+    m_ctx.native.setShortcutHandler({});
     m_ctx.g.formGroup = nullptr;
 }
 
@@ -86,15 +95,15 @@ void QuizScene::startRun()
 {
     Globals &g = m_ctx.g;
     std::optional<int> desktopNowNum;
-    // While this scene is about to show, the composer's current scene is the one we came from.
-    const bool fromChapterList = composer().currentName() == kChapterList;
-    if (m_ctx.stage.profile() == Profile::Win && fromChapterList && g.LLLLL) {
+    // Only the chapter list's resume of the quiz left open at exit takes the record's position.
+    if (m_ctx.stage.profile() == Profile::Win && g.desktopResumeLaunch && g.LLLLL) {
         const QJsonValue v = g.LLLLL->value(QStringLiteral("nowNum"));
         if (v.isDouble())
             desktopNowNum = int(v.toDouble());
         // The record has done its work: a retry or another chapter starts at the top.
         g.LLLLL = QJsonObject();
     }
+    g.desktopResumeLaunch = false;
     m_ctx.clock.seed(std::uint32_t(m_ctx.clock.unixTime()));
     const RandomInt random = clockRandom(m_ctx.clock);
     const ShuffleFn shuffle = [random](std::vector<int> &order) { shuffleTable(order, random); };

@@ -125,6 +125,8 @@ private:
     void updateNavButtons();
     bool overlayBlocksBar() const;
     void onContentTouch(const platform::TouchEvent &e);
+    /// A key of the desktop build's keyboard; false when it does nothing here now.
+    bool onDesktopKey(int key);
 
     /// An option row as drawn.
     struct OptionRow {
@@ -158,6 +160,7 @@ private:
     QPointer<platform::Button> m_submit, m_middleTool, m_remember, m_forget;
     QPointer<platform::Text> m_questionNumber;  ///< the desktop build's question number
     QPointer<platform::Group> m_writtenGroup, m_explanationGroup;
+    QPointer<platform::Group> m_prompt; ///< the open "是否要結束測驗?", if any
     double m_toolY = 0;
     double m_contentEnd = 0; ///< below the tool row
     double m_writtenEnd = 0; ///< below the written answer and its grading buttons

@@ -3,10 +3,10 @@
 
 #include "lib/alert.h"
 #include "lib/explanation.h"
+#include "lib/questionTools.h"
 #include "platform/stage.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/scrollview.h"
-#include "lib/questionTools.h"
 #include "scenes/quiz.h"
 
 #include <algorithm>
@@ -18,6 +18,8 @@ using namespace platform;
 namespace {
 
 constexpr double kMarkSize = 19;
+constexpr double kSubmitHalfHeight = 15; // "送出" is 60 x 30
+constexpr double kRevealMs = 250;
 constexpr double kPictureWidth = 299.88, kPictureHeight = 176.4, kPictureDivisor = 1.8;
 
 } // namespace
@@ -65,6 +67,10 @@ void QuizScene::drawSelection()
     if (!m_submit) {
         m_submit = toolButton(160, QStringLiteral("送出"), 13, [this] { submitSelection(); });
         m_submit->setObjectName(QStringLiteral("submit"));
+        // The button appears under the rows, which may be under the bottom bar: bring it
+        // into view so that it can be tapped where it stands.
+        m_scroll->reveal(m_toolY - kSubmitHalfHeight, m_toolY + kSubmitHalfHeight, 6 * r(),
+                         kRevealMs);
     }
 }
 
@@ -208,7 +214,7 @@ void QuizScene::showExplanationButton()
         return; // already open
     m_middleTool = toolButton(160, QStringLiteral("解析"), 13, [this] { openExplanation(); });
     if (m_questionNumber)
-        m_questionNumber->setVisible(false);  // the button covers it
+        m_questionNumber->setVisible(false); // the button covers it
 }
 
 void QuizScene::openExplanation()

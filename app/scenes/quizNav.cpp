@@ -43,13 +43,13 @@ void QuizScene::move(quizRules::Move m)
 
 void QuizScene::askToEnd()
 {
-    roundedAlert(m_ctx, kPromptTitle, kEndPrompt, view(),
-                 [this] { composer().gotoScene(QStringLiteral("gameover")); });
+    m_prompt = roundedAlert(m_ctx, kPromptTitle, kEndPrompt, view(),
+                            [this] { composer().gotoScene(QStringLiteral("gameover")); });
 }
 
 void QuizScene::leaveByBackButton()
 {
-    roundedAlert(m_ctx, kPromptTitle, kEndPrompt, view(), [this] {
+    m_prompt = roundedAlert(m_ctx, kPromptTitle, kEndPrompt, view(), [this] {
         if (m_ctx.stage.profile() == Profile::Win) {
             m_ctx.g.LLLLL = QJsonObject();
             m_ctx.store.saveJsonTable(QJsonValue(QJsonObject()), QStringLiteral("LLLLL.json"));
@@ -65,6 +65,37 @@ void QuizScene::updateNavButtons()
         m_prevButton->setAlpha(dim.previous ? kDimmed : 1);
     if (m_nextButton)
         m_nextButton->setAlpha(dim.next ? kDimmed : 1);
+}
+
+bool QuizScene::onDesktopKey(int key)
+{
+    const Globals &g = m_ctx.g;
+    // An overlay of the question (picture, report form, search, web view, note editor) has the
+    // screen: the keys would act behind it.
+    if (g.formGroup || g.webGroup || g.notebookGroup || m_run.size() == 0)
+        return false;
+    if (m_prompt && !m_prompt->isRemoved())
+        return false; // "是否要結束測驗?" waits for its answer
+    const std::optional<quizRules::DesktopKey> k = quizRules::desktopKey(key);
+    if (!k)
+        return false;
+    using K = quizRules::DesktopKey::Kind;
+    switch (k->kind) {
+    case K::Move:
+        move(k->move);
+        return true;
+    case K::Option:
+        if (k->option < 1 || std::size_t(k->option) > m_rows.size())
+            return false;
+        onOptionReleased(m_rows[std::size_t(k->option - 1)].index);
+        return true;
+    case K::Submit:
+        if (!m_submit)
+            return false;
+        submitSelection();
+        return true;
+    }
+    return false;
 }
 
 bool QuizScene::overlayBlocksBar() const

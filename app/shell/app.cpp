@@ -3,12 +3,18 @@
 #include "lib/store.h"
 #include "platform/native/native.h"
 #include "platform/network.h"
+#include "scenes/UI_setting1.h"
+#include "scenes/achievement.h"
+#include "scenes/addQuestion.h"
+#include "scenes/cardGame.h"
 #include "scenes/covermenu.h"
+#include "scenes/forms.h"
 #include "scenes/gameover.h"
 #include "scenes/level0.h"
 #include "scenes/level1.h"
-#include "scenes/placeholder.h"
+#include "scenes/moreApp.h"
 #include "scenes/quiz.h"
+#include "scenes/setting.h"
 #include "scenes/statistics.h"
 #include "shell/shell.h"
 
@@ -33,11 +39,22 @@ App::App(AppOptions options, QObject *parent) : QObject(parent), m_options(std::
     platform::StageOptions so;
     so.windowSize = m_options.windowSize;
     so.profile = m_options.profile;
+    so.insets = m_options.insets;
     so.showWindow = m_options.showWindow;
     m_stage = std::make_unique<platform::Stage>(*m_clock, so);
     m_native = std::make_unique<platform::Native>(
         m_stage->overlayHost(), *m_clock,
         [stage = m_stage.get()](const QRectF &r) { return stage->contentToHost(r); });
+    // A write that cannot be made durable (full disk, read-only folder) is told once per run,
+    // not once per write: the next answers would fail the same way.
+    m_store->setFailureHandler([this](const QString &) {
+        if (m_storeFailureTold)
+            return;
+        m_storeFailureTold = true;
+        m_native->showAlert(QStringLiteral("無法儲存"),
+                            QStringLiteral("儲存空間不足，無法儲存作答紀錄"),
+                            {QStringLiteral("確定")});
+    });
     platform::StoreSettings stores;
     stores.androidPage = m_options.settings.androidStorePage;
     stores.iosPage = m_options.settings.iosStorePage;
@@ -64,11 +81,6 @@ App::~App()
 
 void App::registerScenes()
 {
-    // A screen that is not built yet leads to a placeholder with its title.
-    auto placeholder = [this](const char *title) {
-        const QString t = QString::fromUtf8(title);
-        return [this, t] { return std::make_unique<PlaceholderScene>(*m_context, t); };
-    };
     auto reg = [this](const char *name, platform::Composer::Factory f) {
         m_composer->registerScene(QString::fromLatin1(name), std::move(f));
     };
@@ -79,17 +91,19 @@ void App::registerScenes()
     reg("quiz", [this] { return std::make_unique<QuizScene>(*m_context); });
     reg("gameover", [this] { return std::make_unique<GameoverScene>(*m_context); });
     reg("statistics", [this] { return std::make_unique<StatisticsScene>(*m_context); });
-    reg("addQuestion", placeholder("製作試題"));
-    reg("forms", placeholder("意見回饋"));
-    reg("setting", placeholder("設定"));
-    reg("UI_setting1", placeholder("外觀設定"));
-    reg("achievement", placeholder("成就"));
-    reg("cardGame", placeholder("翻牌遊戲"));
-    reg("moreApp", placeholder("更多應用"));
+    reg("addQuestion", [this] { return makeAddQuestionScene(*m_context); });
+    reg("forms", [this] { return std::make_unique<FormsScene>(*m_context); });
+    reg("setting", [this] { return std::make_unique<SettingScene>(*m_context); });
+    reg("UI_setting1", [this] { return std::make_unique<UISetting1Scene>(*m_context); });
+    reg("achievement", [this] { return std::make_unique<AchievementScene>(*m_context); });
+    reg("cardGame", [this] { return std::make_unique<CardGameScene>(*m_context); });
+    reg("moreApp", [this] { return std::make_unique<MoreAppScene>(*m_context); });
 }
 
 void App::start()
 {
+    // Every screen lays itself out for the shape the window has now; later resizes keep it.
+    m_stage->lockAspect();
     registerScenes();
     m_shell->start();
 }

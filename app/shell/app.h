@@ -29,6 +29,7 @@ struct AppOptions {
     platform::Profile profile = platform::hostProfile();
     platform::Clock::Mode clockMode = platform::Clock::Mode::Real;
     QSize windowSize{640, 960};
+    platform::Insets insets;  ///< the device's status bar, notch and home indicator
     bool showWindow = true;
     AppSettings settings;
 };
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<platform::Composer> m_composer;
     std::unique_ptr<Context> m_context;
     std::unique_ptr<Shell> m_shell;
+    bool m_storeFailureTold = false;
 };
 
 }  // namespace vastelo

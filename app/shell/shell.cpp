@@ -43,6 +43,7 @@ void Shell::start()
     store.readKeyFile(QStringLiteral("sumRightNum"));
     store.readKeyFile(QStringLiteral("sumAllNum"));
     m_startTime = m_ctx.clock.now();
+    g.appStartTime = m_startTime;
     // 3. System bars.
     m_ctx.native.setStatusBar(StatusBarStyle::TranslucentLight);
     if (profile == Profile::Android)
@@ -106,7 +107,7 @@ void Shell::start()
     if (profile == Profile::Win) {
         g.LLLLL = QJsonObject();
         m_ctx.native.setApplicationExitHandler([this] { onApplicationExit(); });
-        const auto loaded = store.loadJsonTable(QStringLiteral("LLLLL.json"));
+        const auto loaded = store.loadJsonTable(QStringLiteral("LLLLL.json"), JsonKind::Object);
         if (loaded && loaded->isObject())
             g.LLLLL = loaded->toObject();
         else
@@ -128,7 +129,7 @@ void Shell::loadTheme()
     Globals &g = m_ctx.g;
     Store &store = m_ctx.store;
     const QJsonArray start{g.input_startColor.r, g.input_startColor.g, g.input_startColor.b};
-    auto rgbs = store.loadJsonTable(QStringLiteral("rgbs.json"));
+    auto rgbs = store.loadJsonTable(QStringLiteral("rgbs.json"), JsonKind::Array);
     if (!rgbs) {
         store.saveJsonTable(QJsonValue(start), QStringLiteral("rgbs.json"));
         rgbs = QJsonValue(start);

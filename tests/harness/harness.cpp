@@ -5,24 +5,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <functional>
-
 namespace vastelo::test {
 
 using namespace platform;
 
 namespace {
 constexpr double kStepMs = 16;
-
-bool shown(DisplayObject *o)
-{
-    for (DisplayObject *p = o; p; p = p->parentGroup()) {
-        if (!p->isVisible() || p->isRemoved() || p->alpha() <= 0)
-            return false;
-    }
-    return true;
-}
-}  // namespace
+} // namespace
 
 Harness::Harness() : Harness(Options{}) {}
 
@@ -33,6 +22,7 @@ Harness::Harness(Options options) : m_options(std::move(options))
 
 Harness::~Harness()
 {
+    m_driver.reset();
     m_app.reset();
 }
 
@@ -48,8 +38,13 @@ void Harness::boot()
     o.profile = m_options.profile;
     o.clockMode = Clock::Mode::Virtual;
     o.showWindow = true;
+    o.windowSize = m_options.windowSize;
+    o.insets = m_options.insets;
     o.settings.contentServer = m_options.contentServer;
+    if (!m_options.formsUrl.isEmpty())
+        o.settings.formsUrl = m_options.formsUrl;
     m_app = std::make_unique<App>(o);
+    m_driver = std::make_unique<platform::Driver>(m_app->stage(), m_app->native());
     m_app->clock().setWallTime(m_options.wallTime);
     m_app->clock().seed(1);
     // The system browser, the stores and ending the process are outside a test: record only.
@@ -64,87 +59,47 @@ void Harness::boot()
 
 QVector<DisplayObject *> Harness::findAll(const QString &key)
 {
-    QVector<DisplayObject *> out;
-    std::function<void(DisplayObject *)> walk = [&](DisplayObject *o) {
-        if (auto *g = qobject_cast<Group *>(o)) {
-            const QVector<DisplayObject *> kids = g->children();
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-                walk(*it);
-        }
-        if ((o->text() == key || o->objectName() == key) && shown(o))
-            out.push_back(o);
-    };
-    walk(stage().root());
-    return out;
+    return m_driver->findAll(key);
 }
 
 DisplayObject *Harness::find(const QString &key)
 {
-    const QVector<DisplayObject *> all = findAll(key);
-    return all.isEmpty() ? nullptr : all.front();
+    return m_driver->find(key);
 }
 
 QStringList Harness::visibleTexts()
 {
-    QStringList out;
-    std::function<void(DisplayObject *)> walk = [&](DisplayObject *o) {
-        if (auto *g = qobject_cast<Group *>(o)) {
-            const QVector<DisplayObject *> kids = g->children();
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-                walk(*it);
-        } else if (!o->text().isEmpty() && shown(o)) {
-            out << o->text();
-        }
-    };
-    walk(stage().root());
-    return out;
+    return m_driver->visibleTexts();
 }
 
 bool Harness::tap(const QString &key)
 {
-    DisplayObject *o = find(key);
-    if (!o)
-        return false;
-    tapAt(o->contentBounds().center());
-    return true;
+    return m_driver->tap(key);
 }
 
 void Harness::tapAt(QPointF p)
 {
-    press(p);
-    advance(50);
-    release(p);
-    advance(kStepMs);
+    m_driver->tapAt(p);
 }
 
 void Harness::press(QPointF p)
 {
-    // An open native alert or the activity indicator keeps the finger off the content.
-    if (native().blocksTouches())
-        return;
-    stage().touchBegan(p);
+    m_driver->press(p);
 }
 
 void Harness::moveTo(QPointF p)
 {
-    stage().touchMoved(p);
+    m_driver->moveTo(p);
 }
 
 void Harness::release(QPointF p)
 {
-    stage().touchEnded(p);
+    m_driver->release(p);
 }
 
 void Harness::drag(QPointF from, QPointF to, int steps, double ms)
 {
-    press(from);
-    steps = std::max(1, steps);
-    for (int i = 1; i <= steps; ++i) {
-        advance(ms / steps);
-        moveTo(from + (to - from) * (double(i) / steps));
-    }
-    release(to);
-    advance(kStepMs);
+    m_driver->drag(from, to, steps, ms);
 }
 
 bool Harness::waitUntil(const std::function<bool()> &done, int maxMs)
@@ -203,4 +158,4 @@ QString Harness::screenshot(const QString &name)
     return path;
 }
 
-}  // namespace vastelo::test
+} // namespace vastelo::test

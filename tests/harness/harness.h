@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/driver.h"
 #include "platform/native/native.h"
 #include "shell/app.h"
 
@@ -7,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <functional>
 #include <memory>
 
@@ -31,10 +31,25 @@ public:
         bool start = true;
         /// Runs after the app is made and before it starts (to set up test doubles).
         std::function<void(App &)> beforeStart;
+        /// The window in pixels; its shape sets the aspect factor (640 x 960 keeps it at 1).
+        QSize windowSize{640, 960};
+        /// Status bar, notch and home indicator of the device, in content units.
+        platform::Insets insets;
         /// Content server base address (tests that start their own server set it).
         QUrl contentServer{QStringLiteral("http://127.0.0.1:9/")};
+        /// Feedback form address; empty keeps the app's default.
+        QString formsUrl;
     };
     /// Options for a test that builds its own objects on an empty stage.
+    /// A tall phone (9:19.5) with a status bar, a notch and a home indicator.
+    static Options tallPhone(platform::Profile profile = platform::Profile::Ios)
+    {
+        Options o;
+        o.profile = profile;
+        o.windowSize = QSize(360, 780);
+        o.insets = platform::Insets{22, 15, 20};
+        return o;
+    }
     static Options emptyStage()
     {
         Options o;
@@ -56,20 +71,15 @@ public:
     void advance(double ms) { clock().advance(ms); }
     QString currentScene() { return composer().currentName(); }
 
-    /// The front-most visible object whose text or object name equals `key`; null if none.
+    /// Finding what is shown and touching it, as platform::Driver does (see there).
     platform::DisplayObject *find(const QString &key);
-    /// Every visible object whose text or object name equals `key`, front-most first.
     QVector<platform::DisplayObject *> findAll(const QString &key);
-    /// Every visible object's text, front to back (for failure messages).
     QStringList visibleTexts();
-
-    /// Presses and releases the centre of the object found by `key`. False when not found.
     bool tap(const QString &key);
     void tapAt(QPointF p);
     void press(QPointF p);
     void moveTo(QPointF p);
     void release(QPointF p);
-    /// Drags from `from` to `to` in `steps` moves over `ms` milliseconds, then releases.
     void drag(QPointF from, QPointF to, int steps = 10, double ms = 200);
 
     /// Runs the event loop until `done` holds or `maxMs` of real time passed, for work that
@@ -98,6 +108,7 @@ private:
     Options m_options;
     QTemporaryDir m_docs;
     std::unique_ptr<App> m_app;
+    std::unique_ptr<platform::Driver> m_driver;
 };
 
-}  // namespace vastelo::test
+} // namespace vastelo::test

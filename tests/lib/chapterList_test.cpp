@@ -103,6 +103,27 @@ TEST(ChapterList, BookChaptersKeepTableOrderAndDropChaptersWithoutBankQuestions)
     EXPECT_EQ(cl::bookCode(ccc, QStringLiteral("自訂題庫"), cl::kMadeBook), "myQuiz");
 }
 
+TEST(ChapterList, BookVersionIsTheLastNonEmptyVersionOfTheBooksRecords)
+{
+    // Read from the table as it is stored, so that the Chinese field name is what is tested.
+    auto fromTable = [](const char *json) {
+        return CategoryRecord::fromJson(QJsonDocument::fromJson(json).object());
+    };
+    const std::vector<CategoryRecord> ccc = {
+        fromTable(R"({"A":"一","B":"丙級檢定題庫","C":"烘焙食品","P":"b_1","版本":"110"})"),
+        fromTable(R"({"A":"二","B":"丙級檢定題庫","C":"烘焙食品","P":"b_2","版本":""})"),
+        fromTable(R"({"A":"三","B":"丙級檢定題庫","C":"烘焙食品","P":"b_3","版本":"112"})"),
+        fromTable(R"({"A":"別本","B":"丙級檢定題庫","C":"西餐烹調","P":"c_1","版本":"99"})"),
+        fromTable(R"({"A":"別類","B":"乙級檢定題庫","C":"烘焙食品","P":"d_1","版本":"98"})"),
+    };
+    EXPECT_EQ(ccc[0].version, "110");
+    EXPECT_EQ(ccc[0].toJson().value(QStringLiteral("版本")).toString(), "110");
+    EXPECT_EQ(cl::bookVersion(ccc, kCat, kBook, QString()), "112");
+    EXPECT_EQ(cl::bookVersion(ccc, kCat, QStringLiteral("西餐烹調"), "old"), "99");
+    // A book whose records carry no version keeps what was there.
+    EXPECT_EQ(cl::bookVersion(ccc, kCat, QStringLiteral("中餐烹調"), "112"), "112");
+}
+
 TEST(ChapterList, SubjectIsPutBeforeThePassage)
 {
     QuestionsByChapter byChapter;
@@ -187,8 +208,8 @@ TEST(ChapterList, RememberedRowAndScrollTarget)
     const struct {
         int remembered, rows;
         std::optional<int> top;
-    } scrolls[] = {{0, 10, {}}, {2, 10, {}}, {3, 10, 2}, {3, 4, 2},
-                   {3, 3, {}},  {9, 10, 8},  {10, 5, {}}};
+    } scrolls[] = {{0, 10, {}}, {2, 10, {}}, {3, 10, 1}, {3, 4, 1},
+                   {3, 3, {}},  {9, 10, 7},  {10, 5, {}}};
     for (const auto &c : scrolls)
         EXPECT_EQ(cl::scrollTopRow(c.remembered, c.rows), c.top) << c.remembered << " " << c.rows;
 }
@@ -339,14 +360,18 @@ TEST(ChapterList, DownloadedBookTakesItsTitlesFromFileNameAndRunsOfOneQuiz)
     EXPECT_EQ(chapters[1].path, "34");
 }
 
-TEST(ChapterList, DamagedQuizListIsReadAsEmptyAndLeftAlone)
+TEST(ChapterList, DamagedQuizListIsReadAsEmptyAndKeptAside)
 {
     TempStore t;
     t.write(cl::kMadeListFile, R"({"id":100})");
     t.write("myQuiz_100.json", quizFile("100", 2));
     const cl::CustomBook book = cl::assembleCustomBook(t.store, "自訂題庫", cl::kMadeBook);
     EXPECT_TRUE(book.records.empty());
-    EXPECT_TRUE(t.load(cl::kMadeListFile).isObject());
+    const QStringList aside = QDir(t.dir.path()).entryList({cl::kMadeListFile + ".corrupt-*"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(t.dir.filePath(aside.front()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), R"({"id":100})");
 
     TempStore missing;
     EXPECT_TRUE(

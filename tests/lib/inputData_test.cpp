@@ -2,9 +2,7 @@
 #include "lib/store.h"
 
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <set>
 
 using namespace vastelo;
@@ -16,7 +14,14 @@ struct ProfileTest : ::testing::Test {
     Store store{dir.path()};
     AppSettings settings;
     Globals g;
-    void SetUp() override { inputData::mainInfo(g, store, settings); }
+    void SetUp() override
+    {
+        // Settings the user had changed: the profile resets them, which a fresh store (where
+        // a missing key reads "0" anyway) could not show.
+        store.writeKeyFile("setting_selectRange", 1);
+        store.writeKeyFile("setting_random_answer", 1);
+        inputData::mainInfo(g, store, settings);
+    }
     QuestionsByChapter book(const QString &category, const QString &title)
     {
         g.select0 = category;
@@ -55,7 +60,7 @@ TEST_F(ProfileTest, TradeBookGetsItsBankAndBothCommonBanks)
     EXPECT_TRUE(m.count("07700_1"));
     EXPECT_TRUE(m.count("90010_1"));
     EXPECT_TRUE(m.count("90006"));
-    EXPECT_FALSE(m.count("09200_1"));  // another trade
+    EXPECT_FALSE(m.count("09200_1")); // another trade
     for (const auto &[code, list] : m) {
         for (const Question &q : list) {
             if (!code.startsWith("catering") && !code.startsWith("food"))
@@ -85,7 +90,7 @@ TEST_F(ProfileTest, DeletedQuestionsAreDroppedFromTradeBanksOnly)
             }
         }
     }
-    EXPECT_GE(entranceDeleted, 1);  // kept in the entrance-exam papers
+    EXPECT_GE(entranceDeleted, 1); // kept in the entrance-exam papers
     // And the trade bank does hold one, so the filter was exercised.
     bool inBank = false;
     for (const Question &q : inputData::loadBank("21600"))
@@ -121,14 +126,19 @@ TEST_F(ProfileTest, EntranceIdentifiersArePrefixedOncePerCallAndCallsAreIndepend
 
 TEST(QuestionUpdateDue, ByProfileAndClock)
 {
-    struct Case { qint64 now; std::optional<double> last; bool desktop; bool due; } cases[] = {
+    struct Case {
+        qint64 now;
+        std::optional<double> last;
+        bool desktop;
+        bool due;
+    } cases[] = {
         {1800000000, 1800000000 - 100, false, false},
         {1800000000, 1800000000 - 100, true, true},
         {1800000000, 1800000000 - 259200, false, false},
         {1800000000, 1800000000 - 259201, false, true},
-        {1800000000, 1800000000 + 300000, false, true},  // clock set back by more than 3 days
-        {1800000000, 0, false, true},                    // never downloaded
-        {1800000000, std::nullopt, false, true},         // not a number
+        {1800000000, 1800000000 + 300000, false, true}, // clock set back by more than 3 days
+        {1800000000, 0, false, true},                   // never downloaded
+        {1800000000, std::nullopt, false, true},        // not a number
         {1800000000, 1800000000 - 5, true, false},
     };
     for (const Case &c : cases)
@@ -136,4 +146,4 @@ TEST(QuestionUpdateDue, ByProfileAndClock)
             << c.now << " " << c.last.value_or(-1) << " " << c.desktop;
 }
 
-}  // namespace
+} // namespace

@@ -773,3 +773,39 @@ TEST_F(LaunchTest, NothingToAsk)
     EXPECT_EQ(kNothingToAskMessage, "沒有題目可以測驗");
     EXPECT_EQ(kNothingToAskButton, "YES");
 }
+
+// The chapter list hands its lists by reference: the launch asks what it would ask of copies
+// and changes nothing in them, whatever it corrects, shares or normalises in the set.
+TEST_F(LaunchTest, ChaptersGivenByReferenceLaunchAsCopiesAndStayAsTheyWere)
+{
+    const std::vector<Question> first = {make("a", {{"Q", " x^2 "}}), make("b"),
+                                         make("c", {{"Q", "same"}})};
+    const std::vector<Question> second = {make("d", {{"Q", "same"}, {"Link", "why"}}),
+                                          make("e", {{"SE", 3}})};
+    table("addDetailText.json", {{"b", QJsonObject{{"Link", "entered"}}}});
+    table("notebook.json", {{"e", "隱藏本題"}});
+    for (int row : {0, 1, 2}) {
+        LaunchInput copies;
+        copies.chapters = {{"第一章", first}, {"第二章", second}};
+        copies.select2 = row;
+        copies.corrections = {{"b", QJsonObject{{"A", "corrected"}}}};
+        LaunchInput byReference = copies;
+        byReference.chapters = {{"第一章", {}, &first}, {"第二章", {}, &second}};
+
+        const LaunchResult a = launch(copies, firstPick);
+        const LaunchResult b = launch(byReference, firstPick);
+        ASSERT_EQ(idsOf(a.quizArray), idsOf(b.quizArray)) << "row " << row;
+        ASSERT_FALSE(b.quizArray.empty()) << "row " << row;
+        if (const Question *c = find(b, "c"))
+            EXPECT_EQ(c->From, "d") << "row " << row << ": the look-alike's explanation";
+        for (std::size_t i = 0; i < a.quizArray.size(); ++i)
+            EXPECT_EQ(a.quizArray[i].toJson(), b.quizArray[i].toJson()) << "row " << row;
+        EXPECT_EQ(b.select2, a.select2) << "row " << row;
+    }
+    EXPECT_EQ(first[0].Q, " x^2 ");
+    EXPECT_EQ(first[1].A, "a");
+    EXPECT_FALSE(first[1].Link.has_value());
+    EXPECT_FALSE(first[2].Link.has_value());
+    EXPECT_FALSE(first[2].From.has_value());
+    EXPECT_EQ(second[1].SE, 3.0);
+}

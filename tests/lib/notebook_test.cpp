@@ -87,7 +87,7 @@ TEST(NotebookStore, LoadsByTheStateOfTheFile)
          false},
         {"corrupt", utf8(R"({"12":"筆記)"), {}, "{}", true},
         {"null", utf8("null"), {}, "{}", false},
-        {"not an object", utf8(R"(["12"])"), {}, utf8(R"(["12"])"), false},
+        {"not an object", utf8(R"(["12"])"), {}, "{}", true},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;
@@ -104,7 +104,7 @@ TEST(NotebookStore, LoadsByTheStateOfTheFile)
         if (c.movedAside) {
             QFile kept(dir.filePath(aside.front()));
             ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-            EXPECT_EQ(kept.readAll(), *c.file) << "the corrupt notes are kept as they were";
+            EXPECT_EQ(kept.readAll(), *c.file) << "the unreadable notes are kept as they were";
         }
     }
 }

@@ -122,6 +122,38 @@ TEST(QuizMoves, ResolveAtTheEndsAndInside)
             << int(c.move) << " at " << c.position << "/" << c.count;
 }
 
+TEST(QuizMoves, DesktopKeys)
+{
+    using K = DesktopKey::Kind;
+    struct Case {
+        int key;
+        std::optional<DesktopKey> expected;
+    } cases[] = {
+        {Qt::Key_Left, DesktopKey{K::Move, Move::Previous}},
+        {Qt::Key_Right, DesktopKey{K::Move, Move::Next}},
+        {Qt::Key_PageUp, DesktopKey{K::Move, Move::Previous20}},
+        {Qt::Key_PageDown, DesktopKey{K::Move, Move::Next20}},
+        {Qt::Key_Home, DesktopKey{K::Move, Move::First}},
+        {Qt::Key_End, DesktopKey{K::Move, Move::Last}},
+        {Qt::Key_Return, DesktopKey{K::Submit}},
+        {Qt::Key_Enter, DesktopKey{K::Submit}},
+        {Qt::Key_A, DesktopKey{K::Option, Move::Next, 1}},
+        {Qt::Key_D, DesktopKey{K::Option, Move::Next, 4}},
+        {Qt::Key_F, DesktopKey{K::Option, Move::Next, 6}},
+        {Qt::Key_1, DesktopKey{K::Option, Move::Next, 1}},
+        {Qt::Key_4, DesktopKey{K::Option, Move::Next, 4}},
+        {Qt::Key_6, DesktopKey{K::Option, Move::Next, 6}},
+        {Qt::Key_G, std::nullopt},
+        {Qt::Key_0, std::nullopt},
+        {Qt::Key_7, std::nullopt},
+        {Qt::Key_Up, std::nullopt},
+        {Qt::Key_Space, std::nullopt},
+        {Qt::Key_Escape, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(desktopKey(c.key), c.expected) << "key " << c.key;
+}
+
 TEST(QuizMoves, NavButtonsDimAtTheEnds)
 {
     struct Case {

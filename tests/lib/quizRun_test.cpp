@@ -4,6 +4,7 @@
 #include "lib/quizRun.h"
 #include "lib/store.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -366,7 +367,35 @@ TEST_F(QuizRunTest, NewRunStartsFromZeroAndSavesSetAndOrders)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(stored->toArray().at(i).toObject(), quizArray[i].toJson())
             << "position " << i + 1;
-    EXPECT_EQ(file("continueQuiz.json"), "<missing>");
+    // The run before it leaves nothing behind: the other resume files are the new run's.
+    EXPECT_EQ(file("repliedOptions.json"), "[null,null,null,null]");
+    EXPECT_EQ(file("wrongQuizArray.json"), "[]");
+    const auto record = store.loadJsonTable("continueQuiz.json");
+    ASSERT_TRUE(record && record->isObject());
+    EXPECT_EQ(record->toObject().value("nowNum"), 1);
+    EXPECT_EQ(record->toObject().value("rightNum"), 0);
+}
+
+TEST_F(QuizRunTest, NewRunReplacesTheResumeFilesOfTheRunBefore)
+{
+    store.saveJsonTable(QJsonArray{2, 3}, "repliedOptions.json");
+    store.saveJsonTable(QJsonObject{{"nowNum", 2}, {"rightNum", 1}, {"wrongNum", 1}},
+                        "continueQuiz.json");
+    store.saveJsonTable(QJsonArray{single("old", "A").toJson()}, "wrongQuizArray.json");
+    store.readKeyFile("setting_showAnswer"); // keys that a first read creates, not the run's
+    store.readKeyFile("setting_random_answer");
+    // Stopped after the journal is in place, as a kill would: a restart completes the whole
+    // new run, never the set alone.
+    store.setFault(storeDisk::Steps::Fault::Halt, 3);
+    EXPECT_EQ(start(), RunStart::New);
+    Store restarted(store.documentsDir());
+    EXPECT_EQ(restarted.recovery(), Store::Recovery::Replayed);
+    EXPECT_EQ(restarted.loadJsonTable("repliedOptions.json"),
+              QJsonValue(QJsonArray{QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue()}));
+    EXPECT_EQ(restarted.loadJsonTable("wrongQuizArray.json"), QJsonValue(QJsonArray{}));
+    const auto set = restarted.loadJsonTable("continueQuizArray.json");
+    ASSERT_TRUE(set && set->isArray());
+    EXPECT_EQ(set->toArray().size(), 4);
 }
 
 TEST_F(QuizRunTest, SavePointWritesTheThreeFilesInTheirFormat)
@@ -387,6 +416,11 @@ TEST_F(QuizRunTest, SavePointWritesTheThreeFilesInTheirFormat)
     ASSERT_EQ(wrong->toArray().size(), 1);
     EXPECT_EQ(wrong->toArray().at(0).toObject(), quizArray[1].toJson());
 }
+
+/// A resume record of a run that stands at its first question with nothing counted.
+const char *const kFirstPositionRecord =
+    R"({"nowNum":1,"rightNum":0,"wrongNum":0,"addStar":0,"select0":"a","select1":"b",)"
+    R"("select2":"c","gameoverStarCount":0,"gameoverStarCountAll":12})";
 
 TEST_F(QuizRunTest, ResumeRoundTripBringsBackTheWholeRun)
 {
@@ -440,6 +474,7 @@ TEST_F(QuizRunTest, ResumeWithoutStoredSetKeepsTheSetInMemoryAndSavesIt)
             R"({"nowNum":2,"rightNum":0,"wrongNum":1,"addStar":-1,"select0":"丙級檢定題庫",)"
             R"("select1":"烘焙食品","select2":"第二章","gameoverStarCount":7,)"
             R"("gameoverStarCountAll":12})");
+    putFile("wrongQuizArray.json", "[]");
     continueQuizMode = true;
     EXPECT_EQ(start(), RunStart::Resumed);
     EXPECT_EQ(idsText(quizArray), "t_1,t_2,t_3,t_4");
@@ -461,6 +496,8 @@ TEST_F(QuizRunTest, ResumeFromTheChapterListTakesTheSetFromItsFile)
     storeSet(fourQuestions());
     putFile("continueQuizSequence.json", "[[2,1,3,4],[1,2,3,4],[4,3,2,1],[]]");
     putFile("repliedOptions.json", "[2,null]");
+    putFile("continueQuiz.json", kFirstPositionRecord);
+    putFile("wrongQuizArray.json", "[]");
     quizArray.clear();
     continueQuizMode = true;
     EXPECT_EQ(start(), RunStart::Resumed);
@@ -479,27 +516,28 @@ TEST_F(QuizRunTest, ResumeFromTheChapterListTakesTheSetFromItsFile)
     EXPECT_EQ(file("repliedOptions.json"), "[2,null]");
 }
 
-TEST_F(QuizRunTest, ResumeFillsMissingOrdersAndFilesWithDefaults)
+TEST_F(QuizRunTest, ResumeFillsTheOrdersThatTheSequenceLacks)
 {
     const struct {
-        const char *sequence; ///< nullptr: no file
+        const char *sequence;
         const char *orders;
     } cases[] = {
-        {nullptr, "[[1,2,3,4],[1,2,3,4],[1,2,3,4],[]]"},
+        {"[]", "[[1,2,3,4],[1,2,3,4],[1,2,3,4],[]]"},
         {"[[2,1,3,4]]", "[[2,1,3,4],[1,2,3,4],[1,2,3,4],[]]"},
         {"[[2,1,3,4],null,[4,3,2,1],[]]", "[[2,1,3,4],[1,2,3,4],[4,3,2,1],[]]"},
     };
     for (const auto &c : cases) {
         storeSet(fourQuestions());
-        store.saveJsonTable(std::nullopt, "continueQuizSequence.json");
-        if (c.sequence)
-            putFile("continueQuizSequence.json", c.sequence);
+        putFile("continueQuizSequence.json", c.sequence);
+        putFile("repliedOptions.json", "[]");
+        putFile("continueQuiz.json", kFirstPositionRecord);
+        putFile("wrongQuizArray.json", "[]");
         quizArray = {single("memory", "A")};
         continueQuizMode = true;
-        const char *label = c.sequence ? c.sequence : "no sequence file";
+        const char *label = c.sequence;
         EXPECT_EQ(start(), RunStart::Resumed) << label;
         EXPECT_EQ(ordersText(run), c.orders) << label;
-        // No answers, record or wrong list on file: an unanswered run at position 1.
+        // No answers given yet: an unanswered run at position 1.
         EXPECT_EQ(repliesText(run), "[null,null,null,null]") << label;
         EXPECT_EQ(run.nowNum, 1) << label;
         EXPECT_EQ(run.rightNum + run.wrongNum + run.addStar, 0) << label;
@@ -581,6 +619,70 @@ TEST_F(QuizRunTest, UnusableResumeFilesStartANewRun)
     }
 }
 
+TEST_F(QuizRunTest, AResumeIsAllOrNothing)
+{
+    // A run left at position 2 with question 1 answered right: every file of it, as the
+    // question screen saves them.
+    const char *record =
+        R"({"nowNum":2,"rightNum":1,"wrongNum":0,"addStar":1,"select0":"a","select1":"b",)"
+        R"("select2":"c","gameoverStarCount":1,"gameoverStarCountAll":12})";
+    auto saveWholeRun = [&] {
+        storeSet(fourQuestions());
+        putFile("continueQuizSequence.json", "[[2,1,3,4],[1,2,3,4],[1,2,3,4],[]]");
+        putFile("repliedOptions.json", "[1,null,null,null]");
+        putFile("continueQuiz.json", record);
+        putFile("wrongQuizArray.json", "[]");
+    };
+    const QString dir = store.documentsDir();
+    auto corrupt = [&dir](const char *name) {
+        QFile f(dir + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[1,nul");
+    };
+    const struct {
+        const char *file;
+        bool unreadable; ///< false: missing
+    } cases[] = {
+        {"continueQuizArray.json", false},    {"continueQuizArray.json", true},
+        {"continueQuizSequence.json", false}, {"continueQuizSequence.json", true},
+        {"repliedOptions.json", false},       {"repliedOptions.json", true},
+        {"continueQuiz.json", true},          {"wrongQuizArray.json", false},
+        {"wrongQuizArray.json", true},
+    };
+    saveWholeRun();
+    EXPECT_TRUE(canResume(store)) << "every file of the run";
+    for (const auto &c : cases) {
+        saveWholeRun();
+        if (c.unreadable)
+            corrupt(c.file);
+        else
+            store.saveJsonTable(std::nullopt, QString::fromLatin1(c.file));
+        const std::string label =
+            std::string(c.file) + (c.unreadable ? " unreadable" : " missing");
+        EXPECT_FALSE(canResume(store)) << label;
+        // Entered from the chapter list anyway (no set in memory): nothing to run, nothing
+        // booked from the record, nothing overwritten.
+        quizArray.clear();
+        continueQuizMode = true;
+        run = QuizRun{};
+        EXPECT_EQ(start(), RunStart::ResumeDropped) << label;
+        EXPECT_EQ(run.size(), 0) << label;
+        EXPECT_EQ(run.rightNum + run.addStar, 0) << label;
+        if (std::string(c.file) != "continueQuiz.json")
+            EXPECT_EQ(file("continueQuiz.json"), text(parse(record))) << label;
+    }
+    // With the set in memory standing in for a missing set file, the other four still have
+    // to be there.
+    saveWholeRun();
+    store.saveJsonTable(std::nullopt, "continueQuizArray.json");
+    store.saveJsonTable(std::nullopt, "repliedOptions.json");
+    quizArray = fourQuestions();
+    continueQuizMode = true;
+    EXPECT_EQ(start(), RunStart::ResumeDropped);
+    EXPECT_EQ(repliesText(run), "[null,null,null,null]");
+    EXPECT_EQ(run.rightNum, 0) << "the counts are not taken without the answers";
+}
+
 TEST_F(QuizRunTest, DesktopPositionOpensTheSetThereOrAtTheStart)
 {
     const char *record =
@@ -596,8 +698,11 @@ TEST_F(QuizRunTest, DesktopPositionOpensTheSetThereOrAtTheStart)
     };
     for (const auto &c : cases) {
         store.saveJsonTable(std::nullopt, "continueQuiz.json");
-        if (c.resumeWithRecord)
+        if (c.resumeWithRecord) {
             putFile("continueQuiz.json", record);
+            putFile("repliedOptions.json", "[]");
+            putFile("wrongQuizArray.json", "[]");
+        }
         continueQuizMode = c.resumeWithRecord;
         start(c.desktopNowNum);
         EXPECT_EQ(run.nowNum, c.nowNum)

@@ -415,6 +415,30 @@ TEST_F(StoreTest, FailedWriteLeavesTheOldContent)
     EXPECT_EQ(entries(), (QStringList{"select0", "statistics.json"})); // no half files
 }
 
+// A small file fits in a write buffer, so a full disk shows only when it is flushed; the
+// store must not rename an empty or cut file over the old one.
+TEST_F(StoreTest, FailedSmallWriteAndActionLeaveTheOldContent)
+{
+    store.writeKeyFile("sumAllNum", 4);
+    store.saveJsonTable(QJsonObject{{"7", 1}}, "saveProgress.json");
+    QStringList reports;
+    store.setFailureHandler([&reports](const QString &why) { reports << why; });
+    {
+        FileSizeLimit limit(8);
+        ASSERT_TRUE(limit.active());
+        store.writeKeyFile("sumAllNum", 123456789012);
+        StoreAction action(store);
+        store.writeKeyFile("sumAllNum", 5);
+        store.saveJsonTable(QJsonObject{{"7", 2}}, "saveProgress.json");
+        EXPECT_FALSE(action.commit());
+    }
+    EXPECT_EQ(reports.size(), 2) << reports.join('\n').toStdString();
+    EXPECT_EQ(fileBytes(path("sumAllNum")), "4");
+    EXPECT_EQ(fileBytes(path("saveProgress.json")), "{\"7\":1}");
+    EXPECT_EQ(store.readKeyFile("sumAllNum"), "4"); // reads go back to the files
+    EXPECT_EQ(entries(), (QStringList{"saveProgress.json", "sumAllNum"}));
+}
+
 // --- names that are not plain file names ---
 
 TEST_F(StoreTest, NamesThatLeaveTheDocumentsDirectoryAreRefused)

@@ -36,7 +36,7 @@ TEST_F(WidgetsTest, ButtonReleasesOnlyWhenLiftedInside)
 
     h.press({160, 240});
     EXPECT_TRUE(b->isPressed());
-    h.moveTo({300, 240});  // slid off: no longer pressed
+    h.moveTo({300, 240}); // slid off: no longer pressed
     EXPECT_FALSE(b->isPressed());
     h.release({300, 240});
     EXPECT_EQ(presses, 2);
@@ -66,7 +66,7 @@ TEST_F(WidgetsTest, TouchGoesToTheFrontObjectAndFallsThroughWhenNotHandled)
     h.tapAt({160, 240});
     frontHandles = false;
     h.tapAt({160, 240});
-    h.tapAt({100, 240});  // outside the front one
+    h.tapAt({100, 240}); // outside the front one
     front->setVisible(false);
     h.tapAt({160, 240});
     EXPECT_EQ(log, (QStringList{"front", "front", "back", "back", "back"}));
@@ -84,7 +84,7 @@ TEST_F(WidgetsTest, TapEventsCountQuickRepeats)
     h.tapAt({162, 241});
     h.advance(1000);
     h.tapAt({160, 240});
-    h.drag({160, 240}, {160, 280});  // a drag is no tap
+    h.drag({160, 240}, {160, 280}); // a drag is no tap
     EXPECT_EQ(taps, (std::vector<int>{1, 2, 1}));
 }
 
@@ -102,22 +102,55 @@ TEST_F(WidgetsTest, TapStopsAtTheObjectThatClaimedTheTouch)
     Button *b = nullptr;
     o.onRelease = [&](const TouchEvent &) {
         ++released;
-        b->removeSelf();  // like a dialog button that closes its dialog
+        b->removeSelf(); // like a dialog button that closes its dialog
     };
     b = new Button(root(), 160, 240, o);
     h.tapAt({160, 240});
     EXPECT_EQ(released, 1);
     EXPECT_EQ(below, 0);
-    h.tapAt({160, 240});  // the button is gone: now the tap reaches what lies below
+    h.tapAt({160, 240}); // the button is gone: now the tap reaches what lies below
     EXPECT_EQ(below, 1);
+}
+
+// Revealing a band of the content moves it just into view, and only when it is not.
+TEST_F(WidgetsTest, RevealScrollsJustFarEnoughToShowABand)
+{
+    const struct {
+        double position, top, bottom, expected;
+    } cases[] = {
+        {0, 100, 130, 0},       // in view
+        {0, 380, 410, -15},     // below: its bottom and the margin at the view's bottom
+        {-300, 100, 130, -95},  // above: its top and the margin at the view's top
+        {-300, 500, 530, -300}, // in view lower down
+        {0, 900, 1400, -895},   // taller than the view: its top
+        {0, 1980, 2010, -1600}, // no further than the content goes
+    };
+    for (const auto &c : cases) {
+        ScrollViewOptions so;
+        so.top = 40;
+        so.height = 400;
+        so.scrollHeight = 2000;
+        auto *sv = new ScrollView(root(), so);
+        sv->setContentPosition(c.position);
+        sv->reveal(c.top, c.bottom, 5, 200);
+        h.advance(250);
+        EXPECT_DOUBLE_EQ(sv->contentPosition(), c.expected) << c.position << " " << c.top;
+        sv->removeSelf();
+    }
 }
 
 // A button inside a scroll view: a move beyond 10 units becomes a scroll, a shorter one
 // still releases the button.
 TEST_F(WidgetsTest, ButtonInScrollViewHandsOverBeyondTenUnits)
 {
-    struct Case { double dy; bool released; bool scrolled; } cases[] = {
-        {9, true, false}, {11, false, true}, {-11, false, false /* top: springs back */},
+    struct Case {
+        double dy;
+        bool released;
+        bool scrolled;
+    } cases[] = {
+        {9, true, false},
+        {11, false, true},
+        {-11, false, false /* top: springs back */},
     };
     for (const Case &c : cases) {
         ScrollViewOptions so;
@@ -133,13 +166,13 @@ TEST_F(WidgetsTest, ButtonInScrollViewHandsOverBeyondTenUnits)
         o.height = 100;
         o.label = QStringLiteral("列");
         o.onRelease = [&](const TouchEvent &) { ++releases; };
-        auto *b = new Button(sv->content(), 160, 740, o);  // shows at y 240
+        auto *b = new Button(sv->content(), 160, 740, o); // shows at y 240
 
         h.press({160, 240});
         h.advance(16);
         h.moveTo({160, 240 + c.dy});
         h.advance(16);
-        EXPECT_EQ(b->isPressed(), c.released) << c.dy;  // handed over: cancelled
+        EXPECT_EQ(b->isPressed(), c.released) << c.dy; // handed over: cancelled
         h.release({160, 240 + c.dy});
         h.advance(2000);
         EXPECT_EQ(releases, c.released ? 1 : 0) << c.dy;
@@ -161,12 +194,12 @@ TEST_F(WidgetsTest, ScrollViewDragsFlingsAndStaysInBounds)
     h.drag({160, 400}, {160, 300}, 10, 100);
     const double afterDrag = sv->contentPosition();
     EXPECT_LE(afterDrag, -100);
-    h.advance(3000);  // momentum carries it further, then stops
+    h.advance(3000); // momentum carries it further, then stops
     EXPECT_LT(sv->contentPosition(), afterDrag);
     EXPECT_GE(sv->contentPosition(), -800);
     EXPECT_FALSE(sv->isMoving());
 
-    h.drag({160, 100}, {160, 460}, 4, 2000);  // slow pull past the top
+    h.drag({160, 100}, {160, 460}, 4, 2000); // slow pull past the top
     h.advance(1000);
     EXPECT_DOUBLE_EQ(sv->contentPosition(), 0);
 
@@ -194,13 +227,13 @@ TEST_F(WidgetsTest, TableViewDrawsOnlyRowsInViewAndReportsRowTouches)
     EXPECT_EQ(tv->renderedRowCount(), 8);
     EXPECT_EQ(rendered.size(), 8u);
 
-    h.tapAt({160, 75});  // second row
+    h.tapAt({160, 75}); // second row
     ASSERT_GE(touches.size(), 2u);
     EXPECT_EQ(touches[0], std::make_pair(RowPhase::Press, 1));
     EXPECT_EQ(touches[1], std::make_pair(RowPhase::Release, 1));
 
     touches.clear();
-    h.drag({160, 300}, {160, 100}, 10, 100);  // a drag cancels the row and scrolls
+    h.drag({160, 300}, {160, 100}, 10, 100); // a drag cancels the row and scrolls
     EXPECT_EQ(touches.front(), std::make_pair(RowPhase::Press, 6));
     EXPECT_EQ(touches.back(), std::make_pair(RowPhase::Cancelled, 6));
     EXPECT_LT(tv->contentPosition(), -150);
@@ -208,9 +241,52 @@ TEST_F(WidgetsTest, TableViewDrawsOnlyRowsInViewAndReportsRowTouches)
     tv->scrollToIndex(500, 0);
     EXPECT_DOUBLE_EQ(tv->contentPosition(), -25000);
     EXPECT_NE(tv->row(500)->view, nullptr);
-    EXPECT_EQ(tv->row(0)->view, nullptr);  // far out of view: taken down
+    EXPECT_EQ(tv->row(0)->view, nullptr); // far out of view: taken down
     EXPECT_LE(tv->renderedRowCount(), 30);
     ASSERT_NE(h.find(QStringLiteral("第501題")), nullptr);
+}
+
+// Rows of uneven heights, zero-height ones among them: after every insertion and scroll the
+// drawn rows are exactly those that meet the window or lie within a window's height of it.
+TEST_F(WidgetsTest, TableViewDrawsExactlyTheRowsNearTheWindow)
+{
+    TableViewOptions to;
+    to.scroll.top = 0;
+    to.scroll.height = 400;
+    auto *tv = new TableView(root(), to);
+    std::vector<double> tops;
+    double total = 0;
+    for (int i = 0; i < 600; ++i) {
+        const double height = i % 7 == 3 ? 0 : 20 + (i * 37) % 60;
+        tops.push_back(total);
+        total += height;
+        tv->insertRow(TableRow{0, height});
+    }
+    auto expectNear = [&](const char *where) {
+        const double pos = -tv->contentPosition();
+        for (int i = 0; i < tv->numRows(); ++i) {
+            const double top = tops[std::size_t(i)], bottom = top + tv->row(i)->height;
+            const bool inView = bottom > pos && top < pos + 400;
+            const bool far = bottom < pos - 400 || top > pos + 800;
+            const bool drawn = tv->row(i)->view != nullptr;
+            if (inView)
+                EXPECT_TRUE(drawn) << where << ": row " << i << " in view is not drawn";
+            if (far)
+                EXPECT_FALSE(drawn) << where << ": row " << i << " far out is drawn";
+            EXPECT_DOUBLE_EQ(tv->rowTop(i), top) << where << ": row " << i;
+        }
+    };
+    expectNear("after inserting");
+    for (int index : {250, 3, 599, 0, 417}) {
+        tv->scrollToIndex(index, 0);
+        expectNear(qPrintable(QStringLiteral("at row %1").arg(index)));
+    }
+    tv->reloadData();
+    expectNear("reloaded");
+    tv->deleteAllRows();
+    EXPECT_EQ(tv->renderedRowCount(), 0);
+    tv->insertRow(TableRow{0, 30});
+    EXPECT_EQ(tv->renderedRowCount(), 1);
 }
 
 TEST_F(WidgetsTest, PickerWheelSettlesOnARow)
@@ -233,4 +309,4 @@ TEST_F(WidgetsTest, PickerWheelSettlesOnARow)
     EXPECT_DOUBLE_EQ(std::fmod(-pw->contentPosition(), 40.0), 0.0);
 }
 
-}  // namespace
+} // namespace

@@ -9,6 +9,7 @@
 #include "platform/widgets/button.h"
 #include "scenes/quiz.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -540,6 +541,59 @@ TEST(DesktopRoad, TheSameRoadWithFixedQuestionAndOptionOrder)
     ASSERT_TRUE(h.tap("backBtn"));
     h.advance(20);
     EXPECT_EQ(h.currentScene(), "level0");
+}
+
+TEST(DesktopRoad, AQuizLeftOpenAtExitResumesAtItsQuestionAfterARestart)
+{
+    User u(options(chosenCategory(), Profile::Win));
+    Harness &h = u.h;
+    h.advance(400);
+    ASSERT_TRUE(h.tap("bookCard:" + kBakery)) << u.screen();
+    h.advance(20);
+    const std::vector<cl::Chapter> chapters = u.chapters();
+    // A chapter other than the first, long enough to stand at its seventh question.
+    std::size_t k = 1;
+    while (k < chapters.size() && chapters[k].questions.size() < 8)
+        ++k;
+    ASSERT_LT(k, chapters.size()) << "no later chapter of eight questions";
+    ASSERT_TRUE(h.tap(chapters[k].record.A)) << u.screen();
+    h.advance(300);
+    ASSERT_EQ(h.currentScene(), "quiz");
+    const int n = int(u.g().quizArray.size());
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(h.native().pressShortcutKey(Qt::Key_Right));
+    ASSERT_EQ(u.counter(), QStringLiteral("7/%1").arg(n));
+    const Question q7 = u.shownQuestion();
+    ASSERT_TRUE(u.answerRight());
+    h.native().simulateApplicationExit();
+    const QJsonObject record = document(h, "LLLLL.json").toObject();
+    EXPECT_EQ(record.value("nowNum").toInt(), 7);
+    EXPECT_EQ(record.value("select1").toString(), kBakery);
+
+    // The next start on the same documents: book list, chapter list, then the quiz at 7.
+    Harness::Options again = options({}, Profile::Win);
+    for (const QString &name : QDir(h.documentsDir()).entryList(QDir::Files))
+        again.files.emplace_back(name, h.readDocument(name));
+    User v(std::move(again));
+    QStringList shown;
+    QObject::connect(&v.h.composer(), &Composer::sceneChanged, &v.h.composer(),
+                     [&shown](const QString &name) { shown.push_back(name); });
+    v.h.advance(400);
+    v.h.advance(300);
+    EXPECT_EQ(shown, QStringList({"level0", "level1", "quiz"}));
+    ASSERT_EQ(v.h.currentScene(), "quiz");
+    EXPECT_EQ(v.counter(), QStringLiteral("7/%1").arg(n));
+    EXPECT_EQ(v.shownQuestion().N, q7.N);
+    EXPECT_EQ(v.g().LLLLL, QJsonObject()) << "the record is used once";
+
+    // Left by its back button, the list offers every chapter from its first question.
+    v.h.tapAt({24, v.g().topBgY0 + v.g().topBgY / 2});
+    ASSERT_TRUE(v.h.tap("YES"));
+    v.h.advance(20);
+    ASSERT_EQ(v.h.currentScene(), "level1");
+    ASSERT_TRUE(v.h.tap(chapters[0].record.A));
+    v.h.advance(300);
+    EXPECT_EQ(v.counter(), QStringLiteral("1/%1").arg(v.g().quizArray.size()));
 }
 
 TEST(RetryRoad, TheWholeBookTwiceThenItsRecordCleared)

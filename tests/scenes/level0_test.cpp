@@ -308,6 +308,34 @@ TEST(Level0, ScrollPositionIsKeptExceptComingFromTheMenu)
     EXPECT_DOUBLE_EQ(bookList(h)->scrollView()->contentPosition(), 0);
 }
 
+TEST(Level0, RestoredScrollPositionIsClampedToTheList)
+{
+    // One stored position for every category: a long list's position shown on a short one.
+    const struct {
+        const char *category, *stored;
+        bool atBottom; ///< false: at the top
+    } cases[] = {{"四技二專統測", "-3000", true},
+                 {"丙級檢定題庫", "-1e9", true},
+                 {"丙級檢定題庫", "250", false},
+                 {"乙級檢定題庫", "-1e400", false}};
+    for (const auto &c : cases) {
+        Harness h(options(c.category, {{"level0YYYYY", c.stored}}));
+        h.advance(400);
+        ASSERT_EQ(h.currentScene(), "level0") << c.category;
+        ScrollView *scroll = bookList(h)->scrollView();
+        const double bottom = std::min(0.0, scroll->viewHeight() - scroll->scrollHeight());
+        EXPECT_DOUBLE_EQ(scroll->contentPosition(), c.atBottom ? bottom : 0)
+            << c.category << " " << c.stored;
+        // A card is in view, not only the header.
+        const QRectF view(scroll->x(), scroll->y(), scroll->viewWidth(), scroll->viewHeight());
+        bool cardInView = false;
+        for (const QString &title : h.app().globals().bookList)
+            if (DisplayObject *card = h.find("bookCard:" + title))
+                cardInView = cardInView || view.intersects(card->contentBounds());
+        EXPECT_TRUE(cardInView) << c.category << " " << c.stored;
+    }
+}
+
 TEST(Level0, RatingPromptAtTheHundredthVisitYesAddsFiveHundred)
 {
     Harness h(options("丙級檢定題庫", {{"openTimes", "99"}}));
@@ -461,18 +489,16 @@ TEST(Level0, Screenshots)
         ASSERT_NE(h.find("給予評分"), nullptr);
         EXPECT_FALSE(h.screenshot(dark ? "level0_rating_dark" : "level0_rating_light").isEmpty());
     }
-    // A tall phone, whose vertical and horizontal scales differ: sizes marked r follow the
-    // aspect factor.
+    // A tall phone, whose vertical and horizontal scales differ, with a status bar, a notch
+    // and a home indicator: sizes marked r follow the aspect factor, the header the top inset.
     struct Tall {
         const char *category, *name;
     } talls[] = {{"四技二專統測", "level0_android_tall_entrance"},
                  {"丙級檢定題庫", "level0_android_tall_levelC"}};
     for (const Tall &t : talls) {
         Harness::Options o = options(t.category);
-        o.beforeStart = [](vastelo::App &app) {
-            app.stage().window()->resize(540, 1170);
-            QCoreApplication::processEvents();
-        };
+        o.windowSize = Harness::tallPhone().windowSize;
+        o.insets = Harness::tallPhone().insets;
         Harness h(o);
         h.advance(400);
         ASSERT_NE(h.stage().metrics().aspectFactor, 1);

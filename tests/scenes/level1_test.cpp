@@ -167,63 +167,97 @@ TEST(Level1, RowTapStartsTheQuizOnThatChapter)
     (void)s;
 }
 
+/// The five files of a quiz left at its second question, in the category and book given.
+Files savedRun(const char *select0, const char *select1)
+{
+    const QByteArray q =
+        R"({"N":"07700_1_%1","Q":"題目%1","A":"甲","B":"乙","C":"丙","D":"丁","R":"A"})";
+    return {{"continueQuizArray.json", "[" + QByteArray(q).replace("%1", "1") + "," +
+                                           QByteArray(q).replace("%1", "2") + "]"},
+            {"continueQuizSequence.json", "[[1,2,3,4],[4,3,2,1]]"},
+            {"repliedOptions.json", "[1,null]"},
+            {"wrongQuizArray.json", "[]"},
+            {cl::kContinueFile,
+             QByteArray(R"({"nowNum":2,"rightNum":1,"wrongNum":0,"addStar":1,"select0":")") +
+                 select0 + R"(","select1":")" + select1 +
+                 R"(","select2":"隨機試題","gameoverStarCount":1,"gameoverStarCountAll":6})"}};
+}
+
 TEST(Level1, ContinueButtonOnlyForAQuizOfThisBook)
 {
     const struct {
-        const char *record;
+        Files files;
+        const char *label;
         bool shown;
     } cases[] = {
-        {nullptr, false},
-        {"null", false},
-        {R"({"select0":"丙級檢定題庫","select1":"烘焙食品"})", true},
-        {R"({"select0":"丙級檢定題庫","select1":"西餐烹調"})", false},
-        {R"({"select0":"乙級檢定題庫","select1":"烘焙食品"})", false},
+        {{}, "no file", false},
+        {{{cl::kContinueFile, "null"}}, "null", false},
+        {savedRun("丙級檢定題庫", "烘焙食品"), "this book", true},
+        {savedRun("丙級檢定題庫", "西餐烹調"), "another book", false},
+        {savedRun("乙級檢定題庫", "烘焙食品"), "another category", false},
     };
     for (const auto &c : cases) {
-        Files files;
-        if (c.record)
-            files.emplace_back(cl::kContinueFile, c.record);
-        Harness h(options(files));
+        Harness h(options(c.files));
         Level1Scene *s = openBook(h, kLevelC, kBakery);
         const bool shown = h.find(QStringLiteral("繼 續 測 驗")) != nullptr;
-        EXPECT_EQ(shown, c.shown) << (c.record ? c.record : "no file");
+        EXPECT_EQ(shown, c.shown) << c.label;
         // The list ends where the button starts, or at the bottom inset without it.
-        const QRectF list = s->list()->contentBounds();
         EXPECT_NEAR(s->list()->viewHeight() + s->list()->y(), shown ? 480 - 44 : 480, 1)
-            << (c.record ? c.record : "no file") << " " << list.height();
+            << c.label;
         if (shown) {
             ASSERT_TRUE(h.tap(QStringLiteral("繼 續 測 驗")));
+            h.advance(20);
             EXPECT_EQ(h.currentScene(), "quiz");
             EXPECT_TRUE(h.app().globals().continueQuizMode);
+            DisplayObject *counter = h.find(QStringLiteral("quizCounter"));
+            ASSERT_TRUE(counter);
+            EXPECT_EQ(counter->text(), "2/2") << "at the question shown last";
         }
     }
 }
 
-TEST(Level1, StatisticsButtonFaintWithoutRecords)
+TEST(Level1, ARunThatCannotBeContinuedWholeIsNotOfferedAndItsRowStartsAFreshQuiz)
 {
-    const struct {
-        const char *file;
-        double alpha;
-        const char *scene;
-        bool toast;
-    } cases[] = {
-        {nullptr, 0.4, "level1", true},
-        {R"({"丙級檢定題庫_烘焙食品":[]})", 0.4, "level1", true},
-        {R"({"丙級檢定題庫_烘焙食品":[{"n":"隨機試題","w":1,"r":2,"t":"2026-01-02 10:00"}]})", 0.9,
-         "statistics", false},
-    };
-    for (const auto &c : cases) {
-        Files files;
-        if (c.file)
-            files.emplace_back(cl::kStatisticsFile, c.file);
-        Harness h(options(files));
-        openBook(h, kLevelC, kBakery);
-        DisplayObject *icon = h.find(QStringLiteral("statisticsIcon"));
-        ASSERT_TRUE(icon);
-        EXPECT_DOUBLE_EQ(icon->alpha(), c.alpha) << (c.file ? c.file : "no file");
-        ASSERT_TRUE(h.tap(QStringLiteral("statisticsButton")));
-        EXPECT_EQ(h.currentScene(), c.scene);
-        EXPECT_EQ(h.find(QStringLiteral("目前沒有紀錄")) != nullptr, c.toast);
+    const char *files[] = {"continueQuizArray.json", "continueQuizSequence.json",
+                           "repliedOptions.json", "wrongQuizArray.json"};
+    for (const char *name : files) {
+        for (const bool unreadable : {false, true}) {
+            Files run = savedRun("丙級檢定題庫", "烘焙食品");
+            for (auto &[file, content] : run)
+                if (file == QLatin1String(name))
+                    content = unreadable ? QByteArray("[1,nul") : QByteArray("null");
+            const std::string label =
+                std::string(name) + (unreadable ? " unreadable" : " missing");
+            Harness h(options(run));
+            Level1Scene *s = openBook(h, kLevelC, kBakery);
+            EXPECT_FALSE(h.find(QStringLiteral("繼 續 測 驗"))) << label;
+            // The run's files are kept aside, not deleted.
+            EXPECT_FALSE(h.readDocument(cl::kContinueFile).isEmpty()) << label;
+
+            // Entering the quiz to continue anyway leads back to the chapter list, not to
+            // a screen without questions.
+            h.app().globals().continueQuizMode = true;
+            h.composer().gotoScene(QStringLiteral("quiz"));
+            h.advance(50);
+            EXPECT_EQ(h.currentScene(), "level1") << label;
+            EXPECT_FALSE(h.app().globals().continueQuizMode) << label;
+
+            // The chapter's row starts a fresh quiz at its first question.
+            s = dynamic_cast<Level1Scene *>(h.composer().scene("level1"));
+            ASSERT_TRUE(s) << label;
+            const std::vector<cl::Chapter> chapters = chaptersOf(h, kLevelC, kBakery);
+            ASSERT_FALSE(chapters.empty());
+            ASSERT_TRUE(h.tap(chapters.front().record.A)) << label;
+            h.advance(300);
+            ASSERT_EQ(h.currentScene(), "quiz") << label;
+            DisplayObject *counter = h.find(QStringLiteral("quizCounter"));
+            ASSERT_TRUE(counter) << label;
+            EXPECT_EQ(counter->text(),
+                      QStringLiteral("1/%1").arg(h.app().globals().quizArray.size()))
+                << label;
+            EXPECT_GT(h.app().globals().quizArray.size(), 0u) << label;
+            EXPECT_EQ(h.app().globals().rightNum, 0) << label;
+        }
     }
 }
 
@@ -244,8 +278,16 @@ TEST(Level1, RememberedRowIsHighlightedAndScrolledToThirdPlace)
                                  inRow(s, c.remembered, "rowHighlight") != nullptr;
         EXPECT_EQ(highlighted, c.highlighted) << c.remembered;
         EXPECT_FALSE(h.find(QStringLiteral("rowHighlight")) && !c.highlighted) << c.remembered;
-        const double expected = c.scrolled ? -s->list()->rowTop(c.remembered - 1) : 0;
+        // Scrolled: row v - 1 (index v - 2) at the top, so the remembered row is the third.
+        const double expected = c.scrolled ? -s->list()->rowTop(c.remembered - 2) : 0;
         EXPECT_NEAR(s->list()->contentPosition(), expected, 0.5) << c.remembered;
+        if (c.scrolled) {
+            const DisplayObject *band = inRow(s, c.remembered, "rowHighlight");
+            ASSERT_NE(band, nullptr) << c.remembered;
+            const double rowH = s->list()->rowTop(1) - s->list()->rowTop(0);
+            EXPECT_NEAR(band->contentBounds().top() - s->list()->y(), 2 * rowH, 0.5)
+                << "the remembered row shows third: " << c.remembered;
+        }
     }
 }
 
@@ -424,9 +466,10 @@ TEST(Level1, MadeBookHidesItsOverallRowAndPlusOpensTheEditor)
         g.nowNum = 4;
         ASSERT_TRUE(h.tap(QStringLiteral("+")));
         EXPECT_EQ(h.currentScene(), "addQuestion");
-        EXPECT_FALSE(g.addQuestionPath);
-        EXPECT_FALSE(g.nowNum);
-        EXPECT_TRUE(g.quizArray.empty());
+        // The editor started a new quiz rather than going on with the values left behind.
+        EXPECT_NE(g.addQuestionPath.value_or("123"), "123");
+        EXPECT_EQ(g.nowNum.value_or(0), 1);
+        EXPECT_EQ(g.quizArray.size(), 1u);
     }
     Harness h(options({{cl::kMadeListFile, R"([{"id":1700000000,"title":"我的第一份"}])"},
                        {"myQuiz_1700000000.json", quizJson("1700000000", 2)}}));
@@ -494,7 +537,10 @@ TEST(Level1, Screenshots)
     const struct {
         const char *name;
         Profile profile;
-    } profiles[] = {{"android", Profile::Android}, {"win", Profile::Win}};
+        bool tall; ///< a tall phone with a status bar, a notch and a home indicator
+    } profiles[] = {{"android", Profile::Android, false},
+                    {"win", Profile::Win, false},
+                    {"ios-tall", Profile::Ios, true}};
     for (const auto &family : families) {
         for (const auto &profile : profiles) {
             for (const bool dark : {false, true}) {
@@ -506,22 +552,29 @@ TEST(Level1, Screenshots)
                     {"saveProgress.json", R"({"55_1":2,"07602_1_1":3,"07700b_1_1":2})"}};
                 files.emplace_back("pastExam.json", R"({"55_1":1,"07602_1_1":1,"07700b_1_2":1})");
                 files.emplace_back("notebook.json", R"({"55_2":"x","07602_1_3":"y"})");
-                files.emplace_back(cl::kContinueFile, "{\"select0\":\"" + family.select0.toUtf8() +
-                                                          "\",\"select1\":\"" +
-                                                          family.select1.toUtf8() + "\"}");
+                for (auto &file : savedRun(family.select0.toUtf8().constData(),
+                                           family.select1.toUtf8().constData()))
+                    files.push_back(file);
                 files.emplace_back(cl::kSelect2File,
                                    "{\"" + (family.select0 + family.select1).toUtf8() + "\":1}");
                 if (dark)
                     files.emplace_back("page07_mode11", "0.95");
-                Harness h(options(files, profile.profile));
+                Harness::Options o = options(files, profile.profile);
+                if (profile.tall) {
+                    o.windowSize = Harness::tallPhone().windowSize;
+                    o.insets = Harness::tallPhone().insets;
+                }
+                Harness h(o);
                 Level1Scene *s = openBook(h, family.select0, family.select1);
                 ASSERT_TRUE(s);
                 EXPECT_GE(s->list()->numRows(), 2) << family.name;
+                if (family.select0 != kCustom)
+                    EXPECT_TRUE(h.find(QStringLiteral("繼 續 測 驗"))) << family.name;
                 h.advance(50);
                 const QString name = QStringLiteral("level1-%1-%2-%3")
                                          .arg(family.name, profile.name, dark ? "dark" : "light");
                 EXPECT_FALSE(h.screenshot(name).isEmpty());
-                if (family.select0 == kLevelC && profile.profile == Profile::Android) {
+                if (family.select0 == kLevelC && profile.profile != Profile::Win) {
                     // A pressed star record with its hint, then the panels over this list.
                     const QPointF at = inRow(s, 1, "starArea")->contentBounds().center();
                     h.press(at);

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -238,6 +239,55 @@ TEST(QuizScreen, MultipleAnswerWithSomeRightOptionsIsWrong)
     EXPECT_EQ(t.file("repliedOptions.json"), QJsonArray({QJsonArray{1}, QJsonValue()}));
 }
 
+TEST(QuizScreen, SubmitComesIntoViewAboveTheBottomBarOnASmallScreen)
+{
+    // A six-option question with a subject line, as the chapter list hands it over, on the
+    // smallest screen: 320 x 480 pixels, with and without a home indicator.
+    Question q = makeQ("90010_2_13", "下列哪些屬於脂溶性維生素？",
+                       {"維生素A", "維生素B&1", "維生素C", "維生素D", "維生素E", "菸鹼素"}, "ADE");
+    q.QQ = QStringLiteral("科目:營養學\n");
+    q.Link = QStringLiteral("脂溶性維生素為A、D、E、K。");
+    for (const Insets insets : {Insets{}, Insets{0, 20, 0}}) {
+        Harness::Options o = options();
+        o.windowSize = QSize(320, 480);
+        o.insets = insets;
+        Quiz t(o);
+        t.enter({q, single("t_2")});
+        ASSERT_TRUE(t.tapOption("A"));
+        auto *scroll = qobject_cast<ScrollView *>(t.h.find("quizContent"));
+        ASSERT_TRUE(scroll);
+        const double barTop = 480 - t.g().bottomHeight - (40 * t.h.stage().metrics().aspectFactor);
+        const auto above = [&](const char *control) {
+            DisplayObject *o = t.h.find(QString::fromUtf8(control));
+            if (!o)
+                return ::testing::AssertionFailure() << control << " not shown";
+            const QRectF b = o->contentBounds();
+            if (b.bottom() > barTop || b.top() < scroll->y())
+                return ::testing::AssertionFailure()
+                       << control << " at " << b.top() << ".." << b.bottom() << ", view "
+                       << scroll->y() << ".." << barTop;
+            return ::testing::AssertionSuccess();
+        };
+        // "送出" comes into view as it appears, clear of the bar.
+        t.h.advance(300);
+        EXPECT_TRUE(above("送出"));
+        t.h.screenshot(insets.safeAreaBottom > 0 ? "quiz_small_submit_inset"
+                                                 : "quiz_small_submit");
+        // The content reaches far enough for the tool row to be scrolled clear of the bar.
+        const double shown = scroll->contentPosition();
+        scroll->scrollToBottom(0);
+        t.h.advance(20);
+        for (const char *control : {"送出", "查詢問題", "問題回報"})
+            EXPECT_TRUE(above(control));
+        scroll->setContentPosition(shown);
+        // A tap on the centre of "送出" submits the answer, not a press of the bar.
+        ASSERT_TRUE(t.h.tap("送出"));
+        EXPECT_EQ(t.counter(), "1/2");
+        EXPECT_EQ(t.file("repliedOptions.json"), QJsonArray({QJsonArray{1}, QJsonValue()}));
+        EXPECT_EQ(t.marked("wrongMark"), "");
+    }
+}
+
 TEST(QuizScreen, MultipleAnswerWithExactlyTheRightOptionsIsRight)
 {
     Quiz t;
@@ -395,6 +445,66 @@ TEST(QuizScreen, DesktopMovesTwentyAndCountsExplanations)
     EXPECT_EQ(t.counter(), "1/45");
     t.h.drag({15, 300}, {-60, 300}, 10, 200);
     EXPECT_EQ(t.counter(), "2/45") << "no edge rule on the desktop";
+}
+
+TEST(QuizScreen, DesktopKeyboardMovesAndAnswers)
+{
+    std::vector<Question> set;
+    for (int i = 1; i <= 25; ++i)
+        set.push_back(single(QStringLiteral("k_%1").arg(i)));
+    set[1] = multiple(QStringLiteral("k_2"));
+    {
+        Quiz t(options(Profile::Win));
+        t.enter(set);
+        Native &n = t.h.native();
+        struct Step {
+            Qt::Key key;
+            const char *counter;
+        } moves[] = {{Qt::Key_Right, "2/25"}, {Qt::Key_Left, "1/25"}, {Qt::Key_PageDown, "21/25"},
+                     {Qt::Key_PageDown, "25/25"}, {Qt::Key_PageUp, "5/25"}, {Qt::Key_Home, "1/25"},
+                     {Qt::Key_End, "25/25"}};
+        for (const Step &m : moves) {
+            EXPECT_TRUE(n.pressShortcutKey(m.key)) << m.key;
+            EXPECT_EQ(t.counter(), m.counter) << "after key " << m.key;
+        }
+        ASSERT_TRUE(n.pressShortcutKey(Qt::Key_Home));
+
+        // A letter answers the option under its label: C is the right one of these.
+        EXPECT_TRUE(n.pressShortcutKey(Qt::Key_C));
+        EXPECT_EQ(t.marked("rightMark"), "C");
+        // A digit does the same; "2" on question 2 (several answers) selects B, then A and C.
+        ASSERT_TRUE(n.pressShortcutKey(Qt::Key_Right));
+        EXPECT_FALSE(n.pressShortcutKey(Qt::Key_Return)) << "nothing to send yet";
+        EXPECT_TRUE(n.pressShortcutKey(Qt::Key_2));
+        EXPECT_TRUE(t.h.find("submit"));
+        EXPECT_TRUE(n.pressShortcutKey(Qt::Key_2)) << "a second press takes B back";
+        EXPECT_TRUE(n.pressShortcutKey(Qt::Key_A));
+        EXPECT_TRUE(n.pressShortcutKey(Qt::Key_3));
+        EXPECT_TRUE(n.pressShortcutKey(Qt::Key_Enter));
+        EXPECT_EQ(t.marked("rightMark"), "AC");
+        EXPECT_FALSE(t.h.find("submit"));
+        EXPECT_FALSE(n.pressShortcutKey(Qt::Key_5)) << "no fifth option";
+        EXPECT_FALSE(n.pressShortcutKey(Qt::Key_X));
+
+        // Nothing moves behind the end prompt, nor while a native alert has the keys.
+        ASSERT_TRUE(t.h.tap("結束測驗"));
+        EXPECT_FALSE(n.pressShortcutKey(Qt::Key_Right));
+        EXPECT_EQ(t.counter(), "2/25");
+        ASSERT_TRUE(t.h.tap("NO"));
+        EXPECT_TRUE(n.pressShortcutKey(Qt::Key_Right));
+        EXPECT_EQ(t.counter(), "3/25");
+        t.h.native().showAlert(QStringLiteral("提示"), QStringLiteral("訊息"), {"OK"});
+        EXPECT_FALSE(n.pressShortcutKey(Qt::Key_Right));
+        EXPECT_EQ(t.counter(), "3/25");
+    }
+    {
+        Quiz phone(options(Profile::Android));
+        phone.enter(set);
+        EXPECT_FALSE(phone.h.native().pressShortcutKey(Qt::Key_Right));
+        EXPECT_FALSE(phone.h.native().pressShortcutKey(Qt::Key_C));
+        EXPECT_EQ(phone.counter(), "1/25");
+        EXPECT_EQ(phone.marked("rightMark"), "") << "phones have no keyboard answers";
+    }
 }
 
 TEST(QuizScreen, TextSizeStepsAreSavedAndRead)
@@ -584,14 +694,22 @@ TEST(QuizScreen, AnOpenOverlayInViewBlocksTheBottomButtons)
 TEST(QuizScreen, DesktopResumeRecordOpensItsQuestionOnceFromTheChapterList)
 {
     struct Case {
-        int nowNum, expected;
-    } cases[] = {{3, 3}, {9, 1}};
+        int nowNum;
+        bool resume; // started by the chapter list's resume, not by a tapped row
+        int expected;
+    } cases[] = {{3, true, 3}, {9, true, 1}, {3, false, 1}};
     for (const Case &c : cases) {
         Quiz t(options(Profile::Win));
         t.g().LLLLL = QJsonObject{{"select11", 0}, {"select1", "烘焙食品"}, {"nowNum", c.nowNum}};
+        t.g().desktopResumeLaunch = c.resume;
         t.h.composer().gotoScene("level1");
         t.enter({single("t_1"), single("t_2"), single("t_3")});
         EXPECT_EQ(t.counter(), QStringLiteral("%1/3").arg(c.expected)) << c.nowNum;
+        EXPECT_FALSE(t.g().desktopResumeLaunch);
+        if (!c.resume) {
+            EXPECT_EQ(t.g().LLLLL->value("nowNum").toInt(), c.nowNum) << "left for the resume";
+            continue;
+        }
         EXPECT_EQ(t.g().LLLLL, QJsonObject()) << "used up";
         // Leaving by the back button empties the record on file too.
         t.h.tapAt({24, t.g().topBgY0 + t.g().topBgY / 2});
@@ -684,21 +802,50 @@ std::vector<Question> gallery()
             english};
 }
 
-class Gallery : public ::testing::TestWithParam<std::tuple<Profile, bool>> {};
+/// Profile, dark mode, and a tall phone with a status bar, a notch and a home indicator.
+class Gallery : public ::testing::TestWithParam<std::tuple<Profile, bool, bool>> {};
 
 TEST_P(Gallery, EveryRecordForm)
 {
-    const auto [profile, dark] = GetParam();
-    const QString tag = QStringLiteral("%1_%2").arg(profile == Profile::Win ? "win" : "android",
-                                                    dark ? "dark" : "light");
-    Quiz t(options(profile, dark));
+    const auto [profile, dark, tall] = GetParam();
+    const char *profileName = profile == Profile::Win   ? "win"
+                              : profile == Profile::Ios ? "ios"
+                                                        : "android";
+    const QString tag =
+        QStringLiteral("%1%2_%3").arg(profileName, tall ? "_tall" : "", dark ? "dark" : "light");
+    Harness::Options o = options(profile, dark);
+    if (tall) {
+        const Harness::Options phone = Harness::tallPhone(profile);
+        o.windowSize = phone.windowSize;
+        o.insets = phone.insets;
+    }
+    Quiz t(o);
     t.store().saveJsonTable(QJsonValue(QJsonObject{{"g_3a", 2}}), "saveProgress.json");
     t.store().saveJsonTable(QJsonValue(QJsonObject{{"g_2", 1}}), "pastExam.json");
     t.enter(gallery());
+    // Each screenshot shows the window as it is and differs from the one before it: a step
+    // that changed nothing on the screen, or a blank grab, fails here.
+    QImage previous;
     const auto shot = [&](const char *what) {
         const QString path = t.h.screenshot(QStringLiteral("quiz_%1_%2").arg(tag, what));
-        EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
+        const QImage image(path);
+        ASSERT_EQ(image.size(), t.h.stage().window()->size()) << path.toStdString();
+        EXPECT_NE(image, previous) << "nothing changed on the screen: " << path.toStdString();
+        previous = image;
     };
+    // The colour drawn at the middle of an option row's free right end, as the screenshot
+    // taken last shows it.
+    const auto rowColour = [&](const char *letter) {
+        DisplayObject *row = t.h.find(QStringLiteral("option") + QLatin1String(letter));
+        if (!row)
+            return QColor();
+        const QRectF b = row->contentBounds();
+        const QPointF p =
+            t.h.stage().contentToHost(QRectF(b.right() - 6, b.center().y(), 0, 0)).topLeft();
+        return QColor(previous.pixel(p.toPoint()));
+    };
+    const auto greenish = [](QColor c) { return c.green() > c.red() + 15; };
+    const auto reddish = [](QColor c) { return c.red() > c.green() + 15; };
     const auto next = [&] {
         if (profile == Profile::Win)
             t.h.drag({250, 300}, {150, 300}, 10, 200);
@@ -709,17 +856,24 @@ TEST_P(Gallery, EveryRecordForm)
     ASSERT_TRUE(t.tapOption("C"));
     ASSERT_TRUE(t.h.tap("解析"));
     shot("1_single_right");
+    EXPECT_TRUE(greenish(rowColour("C"))) << "the chosen right row is tinted green";
+    EXPECT_FALSE(greenish(rowColour("A")) || reddish(rowColour("A")));
     next();
     ASSERT_TRUE(t.tapOption("A"));
     ASSERT_TRUE(t.tapOption("B"));
     shot("2_multiple_selected");
     ASSERT_TRUE(t.h.tap("送出"));
     shot("2_multiple_wrong");
+    EXPECT_TRUE(greenish(rowColour("A"))) << "a chosen right option of a wrong answer";
+    EXPECT_TRUE(reddish(rowColour("B"))) << "a chosen wrong option";
     next();
     shot("3_passage");
     next();
     ASSERT_TRUE(t.tapOption("E"));
     shot("4_options_EF_wrong");
+    EXPECT_TRUE(reddish(rowColour("E")));
+    EXPECT_FALSE(reddish(rowColour("B")) || greenish(rowColour("B")))
+        << "the right row not chosen carries only its mark";
     next();
     shot("5_scripts");
     next();
@@ -731,10 +885,17 @@ TEST_P(Gallery, EveryRecordForm)
     shot("7_english");
     ASSERT_TRUE(t.tapOption("B"));
     shot("7_english_right");
+    EXPECT_TRUE(greenish(rowColour("B")));
+    // The screen's own background: light, or the dark background in dark mode.
+    const QColor background = previous.pixel(4, previous.height() / 2);
+    EXPECT_EQ(background.lightness() > 128, !dark) << background.name().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, Gallery,
                          ::testing::Combine(::testing::Values(Profile::Android, Profile::Win),
-                                            ::testing::Bool()));
+                                            ::testing::Bool(), ::testing::Values(false)));
+INSTANTIATE_TEST_SUITE_P(TallPhone, Gallery,
+                         ::testing::Combine(::testing::Values(Profile::Ios), ::testing::Bool(),
+                                            ::testing::Values(true)));
 
 } // namespace

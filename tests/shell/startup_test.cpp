@@ -11,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -36,7 +35,7 @@ QJsonValue json(const QByteArray &bytes)
 TEST(Startup, FirstStartOnAPhoneOpensTheCategoryMenuWithTheStartColour)
 {
     Harness h;
-    EXPECT_EQ(h.currentScene(), "");  // the first screen waits 400 ms
+    EXPECT_EQ(h.currentScene(), ""); // the first screen waits 400 ms
     h.advance(399);
     EXPECT_EQ(h.currentScene(), "");
     h.advance(1);
@@ -61,9 +60,36 @@ TEST(Startup, FirstStartOnAPhoneOpensTheCategoryMenuWithTheStartColour)
     EXPECT_EQ(made.B, "自訂題庫");
     EXPECT_EQ(made.P, "myQuiz");
     EXPECT_DOUBLE_EQ(*g.mainBgColor, 1);
-    EXPECT_DOUBLE_EQ(g.topBgY, 33);  // a 640 x 960 window: aspectFactor 1
+    EXPECT_DOUBLE_EQ(g.topBgY, 33); // a 640 x 960 window: aspectFactor 1
     EXPECT_EQ(h.stage().backgroundColor(), Color::grey(1));
     EXPECT_EQ(h.native().systemUiMode(), SystemUiMode::ImmersiveSticky);
+}
+
+TEST(Startup, InsetsOfTheDeviceSetTheTopInsetAndTheBottomHeight)
+{
+    const struct {
+        Insets insets;
+        double topBgY0, bottomHeight;
+    } cases[] = {
+        {{0, 0, 0}, 0, 0},
+        {{22, 15, 20}, 22, 15}, // a notch above the status bar, a home indicator
+        {{0, 0, 12}, 12, 0},    // a status bar only
+        {{10, 0, 14}, 14, 0},   // the status bar is the larger of the two
+    };
+    for (const auto &c : cases) {
+        Harness::Options o = Harness::tallPhone();
+        o.insets = c.insets;
+        Harness h(o);
+        h.advance(400);
+        const vastelo::Globals &g = h.app().globals();
+        const std::string label = std::to_string(c.insets.safeAreaTop) + " " +
+                                  std::to_string(c.insets.safeAreaBottom) + " " +
+                                  std::to_string(c.insets.statusBarHeight);
+        EXPECT_DOUBLE_EQ(g.topBgY0, c.topBgY0) << label;
+        EXPECT_DOUBLE_EQ(g.bottomHeight, c.bottomHeight) << label;
+        EXPECT_NEAR(g.topBgY, 33 * h.stage().metrics().aspectFactor, 1e-9) << label;
+        EXPECT_LT(h.stage().metrics().aspectFactor, 1) << "a tall phone: " << label;
+    }
 }
 
 TEST(Startup, ChosenCategoryOpensTheBookList)
@@ -76,8 +102,14 @@ TEST(Startup, ChosenCategoryOpensTheBookList)
 TEST(Startup, VersionDateBeforeTheStampResetsTheTheme)
 {
     const QByteArray chosen = "[0.1,0.2,0.3]";
-    struct Case { QByteArray versionDate; bool reset; } cases[] = {
-        {"20190602", true}, {"20190603", false}, {"20200101", false}, {"not a date", true},
+    struct Case {
+        QByteArray versionDate;
+        bool reset;
+    } cases[] = {
+        {"20190602", true},
+        {"20190603", false},
+        {"20200101", false},
+        {"not a date", true},
     };
     for (const Case &c : cases) {
         Harness h(withFiles({{"versionDate", c.versionDate}, {"rgbs.json", chosen}}));
@@ -97,9 +129,9 @@ TEST(Startup, DarkModeUsesTheFixedDarkColours)
     EXPECT_NEAR(*g.mainBgColor, 0.05, 1e-9);
     EXPECT_TRUE(g.darkMode());
     EXPECT_EQ(h.stage().backgroundColor(), Color::rgb255(25, 28, 40));
-    h.composer().gotoScene("setting");  // a screen with the plain top bar
+    h.composer().gotoScene("setting"); // a screen with the plain top bar
     const QImage shot(h.screenshot("startup-dark"));
-    EXPECT_EQ(shot.pixelColor(4, 4), QColor(37, 53, 78));  // the top bar, whatever the theme
+    EXPECT_EQ(shot.pixelColor(4, 4), QColor(37, 53, 78)); // the top bar, whatever the theme
 }
 
 TEST(Startup, UsageTimerAddsRunningTimeToTheValueReadAtStart)
@@ -107,14 +139,15 @@ TEST(Startup, UsageTimerAddsRunningTimeToTheValueReadAtStart)
     Harness h(withFiles({{"sumUsedTime", "5000"}}));
     h.advance(9999);
     EXPECT_EQ(h.readDocument("sumUsedTime"), "5000");
-    h.app().store().writeKeyFile("sumUsedTime", 1);  // never re-read during the run
+    h.app().store().writeKeyFile("sumUsedTime", 1); // never re-read during the run
     h.advance(15001);
     EXPECT_EQ(h.readDocument("sumUsedTime"), "25000");
 }
 
 TEST(Startup, DesktopBuildFixesTheOrdersAndKeepsTheResumeRecordOnExit)
 {
-    const QByteArray record = R"({"select11":2,"select1":"烘焙食品","select2":3,"nowNum":7})";
+    // Without a chapter row the record leads nowhere: the app stays on the book list.
+    const QByteArray record = R"({"select11":2,"select1":"烘焙食品","nowNum":7})";
     Harness h(withFiles({{"LLLLL.json", record}, {"select0", "丙級檢定題庫"}}, Profile::Win));
     EXPECT_EQ(h.readDocument("setting_random_answer"), "1");
     EXPECT_EQ(h.readDocument("setting_random"), "1");
@@ -123,7 +156,7 @@ TEST(Startup, DesktopBuildFixesTheOrdersAndKeepsTheResumeRecordOnExit)
     EXPECT_EQ(g.LLLLL->value("nowNum").toInt(), 7);
 
     h.advance(400);
-    h.native().simulateApplicationExit();  // on the book list: nothing to resume
+    h.native().simulateApplicationExit(); // on the book list: nothing to resume
     EXPECT_EQ(json(h.readDocument("LLLLL.json")).toObject(), QJsonObject());
 
     h.composer().registerScene("quiz", [&h] {
@@ -136,13 +169,18 @@ TEST(Startup, DesktopBuildFixesTheOrdersAndKeepsTheResumeRecordOnExit)
     g.nowNum222 = 12;
     h.native().simulateApplicationExit();
     const QJsonObject saved = json(h.readDocument("LLLLL.json")).toObject();
-    EXPECT_EQ(saved, (QJsonObject{{"select11", 4}, {"select1", "西餐烹調"}, {"select2", 1},
-                                  {"nowNum", 12}}));
+    EXPECT_EQ(
+        saved,
+        (QJsonObject{{"select11", 4}, {"select1", "西餐烹調"}, {"select2", 1}, {"nowNum", 12}}));
 }
 
 TEST(Startup, TrackingIsRequestedTenTimesWhenUndeterminedOffAndroid)
 {
-    struct Case { Profile profile; TrackingStatus status; int requests; } cases[] = {
+    struct Case {
+        Profile profile;
+        TrackingStatus status;
+        int requests;
+    } cases[] = {
         {Profile::Ios, TrackingStatus::Undetermined, 10},
         {Profile::Ios, TrackingStatus::Authorized, 0},
         {Profile::Android, TrackingStatus::Undetermined, 0},
@@ -161,14 +199,18 @@ TEST(Startup, TrackingIsRequestedTenTimesWhenUndeterminedOffAndroid)
 
 TEST(TopBar, TitleShrinksInStepsOfPointThreeAtMostTwentyTimes)
 {
-    struct Case { double unitsPerSize; double size; } cases[] = {
-        {10, 16},        // 160 wide: fits
-        {12.5, 16},      // exactly 200: fits
-        {15, 13.3},      // 240 at 16; 13.3 x 15 = 199.5
-        {100, 10},       // never fits: stops at 10 after 20 steps
+    struct Case {
+        double unitsPerSize;
+        double size;
+    } cases[] = {
+        {10, 16},   // 160 wide: fits
+        {12.5, 16}, // exactly 200: fits
+        {15, 13.3}, // 240 at 16; 13.3 x 15 = 199.5
+        {100, 10},  // never fits: stops at 10 after 20 steps
     };
     for (const Case &c : cases) {
-        const double s = vastelo::fitTopBarTitle([&c](double size) { return size * c.unitsPerSize; });
+        const double s =
+            vastelo::fitTopBarTitle([&c](double size) { return size * c.unitsPerSize; });
         EXPECT_NEAR(s, c.size, 1e-9) << c.unitsPerSize;
     }
 }
@@ -196,7 +238,7 @@ TEST_F(BackKeyTest, OnTheBookListAsksBeforeEndingAndNoLeavesAllAsItWas)
 {
     EXPECT_TRUE(h.pressBack());
     EXPECT_EQ(prompts("是否要結束程式?"), 1);
-    EXPECT_TRUE(h.pressBack());  // a second prompt over the first
+    EXPECT_TRUE(h.pressBack()); // a second prompt over the first
     EXPECT_EQ(prompts("是否要結束程式?"), 2);
     ASSERT_TRUE(h.tap("NO"));
     EXPECT_EQ(prompts("是否要結束程式?"), 1);
@@ -244,7 +286,7 @@ TEST_F(BackKeyTest, QuizPromptAnsweredAfterLeavingTheQuizDoesNothing)
     h.composer().gotoScene("quiz");
     h.pressBack();
     g.previousPage = "level0";
-    h.composer().gotoScene("level1");  // the prompt survives the scene change
+    h.composer().gotoScene("level1"); // the prompt survives the scene change
     EXPECT_EQ(prompts("是否要結束測驗?"), 1);
     ASSERT_TRUE(h.tap("YES"));
     EXPECT_EQ(h.currentScene(), "level1");
@@ -257,4 +299,4 @@ TEST_F(BackKeyTest, OtherwiseGoesToThePreviousPage)
     EXPECT_EQ(h.currentScene(), "level1");
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,6 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLoggingCategory>
-#include <QWebEngineProfile>
 #include <QWidget>
 
 namespace platform {
@@ -295,13 +294,6 @@ WebView *Native::newWebView(const QRectF &rect)
     return view;
 }
 
-QWebEngineProfile *Native::webProfile()
-{
-    if (!m_profile)
-        m_profile = std::make_unique<QWebEngineProfile>(); // without a name: memory only
-    return m_profile.get();
-}
-
 // --- System browser, stores, exit -----------------------------------------------------------
 
 void Native::openUrl(const QUrl &url)
@@ -387,11 +379,38 @@ bool Native::pressBackKey()
     return m_lastBackConsumed;
 }
 
+bool Native::pressShortcutKey(Qt::Key key)
+{
+    QWidget *target = keyTarget();
+    if (!target)
+        return false;
+    m_lastShortcutUsed = false;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    const bool used = m_lastShortcutUsed;
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    if (QWidget *now = keyTarget())
+        QCoreApplication::sendEvent(now, &release);
+    return used;
+}
+
 bool Native::handleKey(QWidget *receiver, QEvent *event)
 {
     auto *key = static_cast<QKeyEvent *>(event);
     // Only the first delivery counts: an unconsumed key travels on to the parents.
-    if (!isBackKey(key->key()) || key->isAutoRepeat() || receiver != keyTarget())
+    if (receiver != keyTarget())
+        return false;
+    if (!isBackKey(key->key())) {
+        // Screen keys only while the window itself has the keyboard: a text input, a web view
+        // or an alert keeps its keys.
+        const QWidget *window = m_host ? m_host->window() : nullptr;
+        if (event->type() != QEvent::KeyPress || !m_shortcutHandler || !m_alerts.empty() ||
+            (receiver != window && receiver != m_host.data()))
+            return false;
+        m_lastShortcutUsed = m_shortcutHandler(key->key());
+        return m_lastShortcutUsed;
+    }
+    if (key->isAutoRepeat())
         return false;
     const bool up = event->type() == QEvent::KeyRelease;
     bool consumed = false;

@@ -12,7 +12,6 @@
 #include <vector>
 
 class QWidget;
-class QWebEngineProfile;
 
 namespace platform {
 
@@ -195,6 +194,20 @@ public:
     /// release was consumed.
     bool pressBackKey();
 
+    // --- Keyboard shortcuts -----------------------------------------------------------------
+
+    /// The handler of keys that belong to the screen rather than to a native widget: it sees
+    /// each press of a key other than the back key (auto-repeats included) while no alert is
+    /// open and no text input, web view or other widget of the window has the keyboard, and
+    /// returns whether it used the key. An empty handler removes it.
+    void setShortcutHandler(std::function<bool(int key)> handler)
+    {
+        m_shortcutHandler = std::move(handler);
+    }
+    /// Presses and releases `key` through the window's key events, as the keyboard would;
+    /// returns whether the shortcut handler used the press.
+    bool pressShortcutKey(Qt::Key key);
+
     // --- System bars, tracking --------------------------------------------------------------
 
     void setSystemUiMode(SystemUiMode mode) { m_uiMode = mode; }
@@ -222,7 +235,6 @@ private:
     void moveFocus(TextInput *to);
     void forget(TextInput *input);
     void logWebAddress(const QUrl &url) { m_webLog << url; }
-    QWebEngineProfile *webProfile();
     /// Raises the indicator and then the alerts, oldest first, above everything else.
     void restack();
     void closeAlert(AlertFrame *frame);
@@ -242,7 +254,6 @@ private:
     std::vector<QPointer<AlertFrame>> m_alerts;
     QPointer<ActivityIndicator> m_indicator;
     QPointer<TextInput> m_focus;
-    std::unique_ptr<QWebEngineProfile> m_profile;
     QList<QUrl> m_webLog;
 
     QList<QUrl> m_openedUrls;
@@ -256,6 +267,8 @@ private:
 
     std::function<bool(KeyPhase)> m_backHandler;
     bool m_lastBackConsumed = false;
+    std::function<bool(int)> m_shortcutHandler;
+    bool m_lastShortcutUsed = false;
 
     SystemUiMode m_uiMode = SystemUiMode::Default;
     StatusBarStyle m_statusBar = StatusBarStyle::Default;

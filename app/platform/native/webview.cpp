@@ -1,110 +1,36 @@
 #include "platform/native/webview.h"
 
 #include "platform/native/native.h"
-
-#include <QWebEngineHistory>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include "platform/native/webpage.h"
 
 namespace platform {
 
-namespace {
-
-WebEvent::Kind kindOf(QWebEnginePage::NavigationType type)
-{
-    switch (type) {
-    case QWebEnginePage::NavigationTypeTyped:
-        return WebEvent::Kind::Load;
-    case QWebEnginePage::NavigationTypeLinkClicked:
-        return WebEvent::Kind::Link;
-    case QWebEnginePage::NavigationTypeFormSubmitted:
-        return WebEvent::Kind::Form;
-    case QWebEnginePage::NavigationTypeBackForward:
-        return WebEvent::Kind::History;
-    case QWebEnginePage::NavigationTypeReload:
-        return WebEvent::Kind::Reload;
-    case QWebEnginePage::NavigationTypeRedirect:
-        return WebEvent::Kind::Redirect;
-    case QWebEnginePage::NavigationTypeOther:
-        break;
-    }
-    return WebEvent::Kind::Other;
-}
-
-} // namespace
-
-/// Reports every main-frame navigation before it happens, and opens pages that ask for a new
-/// window in the same view: a phone's embedded view has no second window either.
-class WebView::Page : public QWebEnginePage {
-public:
-    Page(WebView &owner, QWebEngineProfile *profile, QObject *parent)
-        : QWebEnginePage(profile, parent), m_owner(owner)
-    {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
-    {
-        if (isMainFrame) {
-            // Loads were logged when they were asked for; everything else is logged here.
-            if (type != NavigationTypeTyped)
-                m_owner.m_native.logWebAddress(url);
-            m_owner.report({WebEvent::Phase::Requested, url, kindOf(type)});
-        }
-        return true;
-    }
-
-    QWebEnginePage *createWindow(WebWindowType) override
-    {
-        // A page of its own that hands its first address over to this view and goes away.
-        return new Relay(m_owner, *this);
-    }
-
-private:
-    class Relay : public QWebEnginePage {
-    public:
-        Relay(WebView &owner, Page &opener)
-            : QWebEnginePage(opener.profile(), &opener), m_owner(owner)
-        {}
-
-    protected:
-        bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
-        {
-            m_owner.load(url);
-            deleteLater();
-            return false;
-        }
-
-    private:
-        WebView &m_owner;
-    };
-
-    WebView &m_owner;
-};
-
 WebView::WebView(Native &native, const QRectF &rect) : NativeOverlay(native, rect)
 {
-    auto *view = new QWebEngineView(native.host());
-    view->setObjectName(QStringLiteral("nativeWebView"));
-    view->setPage(new Page(*this, native.webProfile(), view));
-    connect(view, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    WebPageHooks hooks;
+    hooks.requested = [this](const QUrl &url, WebEvent::Kind kind) {
+        // Loads were logged when they were asked for; everything else is logged here.
+        if (kind != WebEvent::Kind::Load)
+            m_native.logWebAddress(url);
+        report({WebEvent::Phase::Requested, url, kind});
+    };
+    hooks.openHere = [this](const QUrl &url) { load(url); };
+    hooks.finished = [this](bool ok) {
         report({ok ? WebEvent::Phase::Loaded : WebEvent::Phase::Failed, url(),
                 WebEvent::Kind::Other});
-    });
-    adopt(view);
+    };
+    m_page = createWebPage(native.host(), &native, std::move(hooks));
+    if (m_page)
+        adopt(m_page->widget());
 }
 
 WebView::~WebView() = default;
 
-QWebEngineView *WebView::view() const
-{
-    return static_cast<QWebEngineView *>(widget());
-}
-
 void WebView::load(const QUrl &url)
 {
-    if (QWebEngineView *v = view()) {
+    if (m_page) {
         m_native.logWebAddress(url);
-        v->load(url);
+        m_page->load(url);
     }
 }
 
@@ -126,59 +52,54 @@ QUrl WebView::resourceUrl(const QString &path)
 
 void WebView::back()
 {
-    if (QWebEngineView *v = view())
-        v->back();
+    if (m_page)
+        m_page->back();
 }
 
 void WebView::forward()
 {
-    if (QWebEngineView *v = view())
-        v->forward();
+    if (m_page)
+        m_page->forward();
 }
 
 void WebView::reload()
 {
-    if (QWebEngineView *v = view())
-        v->reload();
+    if (m_page)
+        m_page->reload();
 }
 
 void WebView::stop()
 {
-    if (QWebEngineView *v = view())
-        v->stop();
+    if (m_page)
+        m_page->stop();
 }
 
 bool WebView::canGoBack() const
 {
-    QWebEngineView *v = view();
-    return v && v->history()->canGoBack();
+    return m_page && m_page->canGoBack();
 }
 
 bool WebView::canGoForward() const
 {
-    QWebEngineView *v = view();
-    return v && v->history()->canGoForward();
+    return m_page && m_page->canGoForward();
 }
 
 QUrl WebView::url() const
 {
-    QWebEngineView *v = view();
-    return v ? v->url() : QUrl();
+    return m_page ? m_page->url() : QUrl();
 }
 
 QString WebView::title() const
 {
-    QWebEngineView *v = view();
-    return v ? v->title() : QString();
+    return m_page ? m_page->title() : QString();
 }
 
 void WebView::runJavaScript(const QString &script, std::function<void(const QVariant &)> done)
 {
-    QWebEngineView *v = view();
-    if (!v)
+    if (!m_page)
         return;
     QPointer<WebView> self(this);
-    v->page()->runJavaScript(script, [self, done](const QVariant &result) {
+    m_page->runJavaScript(script, [self, done](const QVariant &result) {
         if (self && done)
             done(result);
     });

@@ -6,12 +6,12 @@
 #include <QUrl>
 #include <QVariant>
 #include <functional>
-
-class QWebEngineView;
+#include <memory>
 
 namespace platform {
 
 class Native;
+class WebPage;
 
 /// A page event of a web view.
 ///
@@ -62,19 +62,16 @@ public:
         m_listener = std::move(listener);
     }
 
-    /// The widget, for the platform layer only.
-    QWebEngineView *view() const;
-
 protected:
     void removing() override;
 
 private:
     friend class Native;
-    class Page;
     WebView(Native &native, const QRectF &rect);
     void report(WebEvent event);
 
     std::function<void(const WebEvent &)> m_listener;
+    std::unique_ptr<WebPage> m_page; ///< nothing when the engine could not be loaded
 };
 
 } // namespace platform

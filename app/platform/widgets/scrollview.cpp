@@ -8,11 +8,11 @@
 namespace platform {
 
 namespace {
-constexpr double kFriction = 0.996;     // velocity kept per ms of momentum
-constexpr double kMinVelocity = 0.02;   // units per ms below which momentum stops
+constexpr double kFriction = 0.996;   // velocity kept per ms of momentum
+constexpr double kMinVelocity = 0.02; // units per ms below which momentum stops
 constexpr double kSpringMs = 300;
 constexpr double kOverscrollResistance = 0.4;
-}  // namespace
+} // namespace
 
 ScrollView::ScrollView(Group *parent, ScrollViewOptions options)
     : Group(parent), m_options(std::move(options))
@@ -93,6 +93,17 @@ void ScrollView::scrollToPosition(double y, double ms)
 void ScrollView::scrollToBottom(double ms)
 {
     scrollToPosition(minPosition(), ms);
+}
+
+void ScrollView::reveal(double top, double bottom, double margin, double ms)
+{
+    const double shownTop = -contentPosition();
+    const double shownBottom = shownTop + m_options.height;
+    if (top - margin >= shownTop && bottom + margin <= shownBottom)
+        return;
+    const double needed =
+        bottom + margin > shownBottom ? bottom + margin - m_options.height : top - margin;
+    scrollToPosition(-std::min(needed, top - margin), ms);
 }
 
 bool ScrollView::isMoving() const
@@ -192,7 +203,8 @@ void ScrollView::startMomentum()
         return;
     m_momentum = true;
     m_lastFrame = stage()->clock().now();
-    m_frameConn = connect(&stage()->clock(), &Clock::frame, this, [this](double now) { onFrame(now); });
+    m_frameConn =
+        connect(&stage()->clock(), &Clock::frame, this, [this](double now) { onFrame(now); });
 }
 
 void ScrollView::onFrame(double now)
@@ -216,4 +228,4 @@ void ScrollView::onFrame(double now)
     }
 }
 
-}  // namespace platform
+} // namespace platform

@@ -4,7 +4,6 @@
 #include "platform/display.h"
 
 #include <QMetaObject>
-
 #include <deque>
 #include <functional>
 
@@ -12,8 +11,8 @@ namespace platform {
 
 struct ScrollViewOptions {
     double left = 0, top = 0, width = 320, height = 480;
-    double scrollHeight = 0;  ///< height of the content; 0: measured from the content
-    std::optional<Color> background;  ///< nothing: transparent
+    double scrollHeight = 0;         ///< height of the content; 0: measured from the content
+    std::optional<Color> background; ///< nothing: transparent
     bool locked = false;
     /// Called with the phases of a drag (Began, Moved, Ended) on the view.
     std::function<void(const TouchEvent &)> listener;
@@ -40,6 +39,10 @@ public:
     void scrollToPosition(double y, double ms);
     void scrollToTop(double ms) { scrollToPosition(0, ms); }
     void scrollToBottom(double ms);
+    /// Scrolls, over `ms`, just far enough that the content's band from `top` to `bottom` (in
+    /// content coordinates) is in view, with `margin` to spare; a band already in view stays
+    /// where it is. A band taller than the view shows its top.
+    void reveal(double top, double bottom, double margin, double ms);
     void setLocked(bool l) { m_options.locked = l; }
     bool isLocked() const { return m_options.locked; }
     bool isMoving() const;
@@ -65,12 +68,12 @@ private:
     Rect *m_background = nullptr;
     bool m_dragging = false;
     double m_dragStartPos = 0, m_dragStartY = 0;
-    std::deque<std::pair<double, double>> m_samples;  // (time, finger y)
-    double m_velocity = 0;  // units per ms
+    std::deque<std::pair<double, double>> m_samples; // (time, finger y)
+    double m_velocity = 0;                           // units per ms
     double m_lastFrame = 0;
     bool m_momentum = false;
     ClockId m_scrollTo = 0;
     QMetaObject::Connection m_frameConn;
 };
 
-}  // namespace platform
+} // namespace platform

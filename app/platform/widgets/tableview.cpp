@@ -13,8 +13,7 @@ constexpr double kRowHandOff = 10;
 
 TableView::TableView(Group *parent, TableViewOptions options)
     : ScrollView(parent, options.scroll), m_options(std::move(options))
-{
-}
+{}
 
 void TableView::insertRow(TableRow row)
 {
@@ -30,8 +29,9 @@ void TableView::insertRow(TableRow row)
 
 void TableView::deleteAllRows()
 {
-    for (auto &r : m_rows)
-        delete r->view;
+    for (int i : m_drawn)
+        delete m_rows[size_t(i)]->view;
+    m_drawn.clear();
     m_rows.clear();
     m_tops.clear();
     m_total = 0;
@@ -48,7 +48,7 @@ TableRow *TableView::row(int index)
 
 int TableView::renderedRowCount() const
 {
-    return int(std::count_if(m_rows.begin(), m_rows.end(), [](const auto &r) { return r->view; }));
+    return int(m_drawn.size());
 }
 
 double TableView::rowTop(int index) const
@@ -63,14 +63,17 @@ void TableView::scrollToIndex(int index, double ms)
 
 void TableView::reloadData()
 {
-    for (auto &r : m_rows) {
-        if (r->view) {
-            delete r->view;
-            r->view = nullptr;
-            r->background = nullptr;
-        }
-    }
+    for (int i : m_drawn)
+        takeDown(*m_rows[size_t(i)]);
+    m_drawn.clear();
     updateRows();
+}
+
+void TableView::takeDown(TableRow &r)
+{
+    delete r.view;
+    r.view = nullptr;
+    r.background = nullptr;
 }
 
 void TableView::contentMoved()
@@ -78,21 +81,45 @@ void TableView::contentMoved()
     updateRows();
 }
 
+// Only the rows near the window are looked at: the ones in view are found by binary search
+// over the row tops, and the ones to take down are among the drawn rows. So inserting n rows
+// one by one, and scrolling, cost what is drawn, not what the table holds.
 void TableView::updateRows()
 {
     const double pos = -contentPosition();
     const double h = viewHeight();
     const double keep = h * m_options.keepMargin;
-    for (auto &r : m_rows) {
-        const double top = m_tops[size_t(r->index)], bottom = top + r->height;
-        const bool inView = bottom > pos && top < pos + h;
+    auto bottomOf = [this](std::size_t i) { return m_tops[i] + m_rows[i]->height; };
+
+    // Rows whose bottom is below the window's top and whose top is above its bottom. Row
+    // bottoms never decrease (heights are not negative), nor do tops.
+    std::size_t first = 0, count = m_rows.size();
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (bottomOf(first + half) > pos) {
+            count = half;
+        } else {
+            first += half + 1;
+            count -= half + 1;
+        }
+    }
+    const auto end =
+        std::size_t(std::lower_bound(m_tops.begin(), m_tops.end(), pos + h) - m_tops.begin());
+
+    std::erase_if(m_drawn, [&](int i) {
+        TableRow &r = *m_rows[size_t(i)];
+        const double top = m_tops[size_t(i)], bottom = top + r.height;
         const bool far = bottom < pos - keep || top > pos + h + keep;
-        if (inView && !r->view)
-            renderRow(*r);
-        else if (far && r->view && r.get() != m_pressedRow) {
-            delete r->view;
-            r->view = nullptr;
-            r->background = nullptr;
+        if (!far || &r == m_pressedRow)
+            return false;
+        takeDown(r);
+        return true;
+    });
+    for (std::size_t i = first; i < end; ++i) {
+        TableRow &r = *m_rows[i];
+        if (!r.view && bottomOf(i) > pos) {
+            renderRow(r);
+            m_drawn.push_back(int(i));
         }
     }
 }
@@ -137,7 +164,7 @@ bool TableView::handleRowTouch(TableRow *r, const TouchEvent &e)
         if (m_pressedRow != r)
             return false;
         if (std::hypot(e.x - e.xStart, e.y - e.yStart) > kRowHandOff) {
-            takeFocus(e);  // sends the row Cancelled
+            takeFocus(e); // sends the row Cancelled
         }
         return true;
     case TouchPhase::Ended: {
@@ -151,7 +178,7 @@ bool TableView::handleRowTouch(TableRow *r, const TouchEvent &e)
             const int generation = m_generation;
             report(RowPhase::Release);
             if (generation != m_generation)
-                return true;  // the listener rebuilt the table; `r` is gone
+                return true; // the listener rebuilt the table; `r` is gone
             if (std::hypot(e.x - e.xStart, e.y - e.yStart) <= kRowHandOff)
                 report(RowPhase::Tap);
             if (generation != m_generation)
@@ -170,4 +197,4 @@ bool TableView::handleRowTouch(TableRow *r, const TouchEvent &e)
     return false;
 }
 
-}  // namespace platform
+} // namespace platform

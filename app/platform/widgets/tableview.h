@@ -3,14 +3,13 @@
 #include "platform/widgets/scrollview.h"
 
 #include <QVariant>
-
 #include <vector>
 
 namespace platform {
 
 /// One row of a table view. `view` exists only while the row is drawn.
 struct TableRow {
-    int index = 0;  ///< 0-based position in the table
+    int index = 0; ///< 0-based position in the table
     double height = 40;
     Color rowColor{1, 1, 1, 1}, rowColorOver{0.85, 0.85, 0.85, 1};
     Color lineColor{0.9, 0.9, 0.9, 1};
@@ -64,14 +63,16 @@ protected:
 private:
     void updateRows();
     void renderRow(TableRow &r);
+    void takeDown(TableRow &r);
     bool handleRowTouch(TableRow *r, const TouchEvent &e);
 
     TableViewOptions m_options;
     std::vector<std::unique_ptr<TableRow>> m_rows;
     std::vector<double> m_tops;
+    std::vector<int> m_drawn; ///< indices of the rows that have a view, in no order
     double m_total = 0;
     TableRow *m_pressedRow = nullptr;
     int m_generation = 0;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "lib/question.h"
+#include "bank/question.h"
 
 namespace vastelo {
 
@@ -25,7 +25,7 @@ std::optional<QString> optionalText(const QJsonObject &o, const QString &key)
 }
 
 const QString kSubject = QStringLiteral("科目");
-}  // namespace
+} // namespace
 
 Question Question::fromJson(const QJsonObject &o)
 {
@@ -153,4 +153,4 @@ void Question::applyOverride(const QJsonObject &o)
     }
 }
 
-}  // namespace vastelo
+} // namespace vastelo

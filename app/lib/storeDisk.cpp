@@ -1,0 +1,210 @@
+#include "lib/storeDisk.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtEndian>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace storeDisk {
+
+namespace {
+
+const QByteArray kMagic = QByteArrayLiteral("vastelo-journal 1\n");
+constexpr auto kDigest = QCryptographicHash::Sha256;
+constexpr qsizetype kDigestSize = 32;
+
+void appendSize(QByteArray &out, qsizetype n)
+{
+    const quint32 le = qToLittleEndian(quint32(n));
+    out.append(reinterpret_cast<const char *>(&le), sizeof le);
+}
+
+// Reads a size and the bytes it counts at `pos`, moving `pos` past them.
+std::optional<QByteArray> takeChunk(const QByteArray &in, qsizetype &pos, qsizetype end)
+{
+    if (end - pos < qsizetype(sizeof(quint32)))
+        return std::nullopt;
+    const quint32 n = qFromLittleEndian<quint32>(in.constData() + pos);
+    pos += sizeof(quint32);
+    if (qsizetype(n) > end - pos)
+        return std::nullopt;
+    QByteArray chunk = in.mid(pos, n);
+    pos += n;
+    return chunk;
+}
+
+bool syncHandle(QFile &file)
+{
+#ifdef Q_OS_WIN
+    return _commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+} // namespace
+
+QByteArray encodeJournal(const std::vector<Entry> &entries)
+{
+    QByteArray out = kMagic;
+    appendSize(out, qsizetype(entries.size()));
+    for (const Entry &e : entries) {
+        const QByteArray name = e.name.toUtf8();
+        appendSize(out, name.size());
+        out += name;
+        appendSize(out, e.bytes.size());
+        out += e.bytes;
+    }
+    out += QCryptographicHash::hash(out, kDigest);
+    return out;
+}
+
+std::optional<std::vector<Entry>> decodeJournal(const QByteArray &bytes)
+{
+    if (bytes.size() < kMagic.size() + qsizetype(sizeof(quint32)) + kDigestSize ||
+        !bytes.startsWith(kMagic))
+        return std::nullopt;
+    const qsizetype end = bytes.size() - kDigestSize;
+    if (QCryptographicHash::hash(QByteArrayView(bytes).first(end), kDigest) != bytes.mid(end))
+        return std::nullopt;
+    qsizetype pos = kMagic.size();
+    const quint32 count = qFromLittleEndian<quint32>(bytes.constData() + pos);
+    pos += sizeof(quint32);
+    std::vector<Entry> entries;
+    for (quint32 i = 0; i < count; ++i) {
+        const auto name = takeChunk(bytes, pos, end);
+        if (!name)
+            return std::nullopt;
+        const auto content = takeChunk(bytes, pos, end);
+        if (!content)
+            return std::nullopt;
+        Entry e{QString::fromUtf8(*name), *content};
+        if (!isPlainName(e.name))
+            return std::nullopt;
+        entries.push_back(std::move(e));
+    }
+    if (pos != end)
+        return std::nullopt;
+    return entries;
+}
+
+bool isPlainName(const QString &name)
+{
+    return !(name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+             name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+             name.contains(QChar(0)));
+}
+
+void Steps::setFault(Fault fault, int n)
+{
+    m_fault = fault;
+    m_faultAt = m_count + n;
+}
+
+bool Steps::begin()
+{
+    if (m_halted)
+        return false;
+    if (m_fault == Fault::Fail && m_count + 1 == m_faultAt) {
+        ++m_count;
+        m_fault = Fault::None;
+        return fail(QStringLiteral("injected failure"));
+    }
+    return true;
+}
+
+void Steps::done()
+{
+    ++m_count;
+    if (m_fault == Fault::Halt && m_count == m_faultAt) {
+        m_fault = Fault::None;
+        m_halted = true;
+    }
+}
+
+bool Steps::fail(const QString &why)
+{
+    m_error = why;
+    return false;
+}
+
+bool Steps::write(const QString &path, const QByteArray &bytes, bool sync)
+{
+    if (!begin())
+        return false;
+    // Unbuffered, so that a full disk shows in write() itself; flush() is checked all the
+    // same, because a buffered write of a small file only fails there.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        done();
+        return fail(file.errorString());
+    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    if (!written) {
+        const QString why = file.errorString();
+        file.close();
+        QFile::remove(path);
+        done();
+        return fail(why);
+    }
+    done();
+    if (!sync) {
+        file.close();
+        return file.error() == QFileDevice::NoError || fail(file.errorString());
+    }
+    if (!begin()) {
+        // A halted store leaves the file as a kill would; a failed sync removes it.
+        file.close();
+        if (!m_halted)
+            QFile::remove(path);
+        return false;
+    }
+    const bool synced = syncHandle(file);
+    const QString why = synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    file.close();
+    done();
+    if (!synced) {
+        QFile::remove(path);
+        return fail(why);
+    }
+    return true;
+}
+
+bool Steps::rename(const QString &from, const QString &to)
+{
+    if (!begin())
+        return false;
+#ifdef Q_OS_WIN
+    const bool ok =
+        MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()),
+                    reinterpret_cast<const wchar_t *>(to.utf16()), MOVEFILE_REPLACE_EXISTING) != 0;
+    const QString why = ok ? QString() : QStringLiteral("rename failed");
+#else
+    const bool ok =
+        std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    const QString why = ok ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+#endif
+    done();
+    return ok || fail(why);
+}
+
+bool Steps::remove(const QString &path)
+{
+    if (!begin())
+        return false;
+    QFile file(path);
+    const bool ok = !file.exists() || file.remove();
+    done();
+    return ok || fail(file.errorString());
+}
+
+} // namespace storeDisk

@@ -1,0 +1,285 @@
+// The store's actions: writes grouped into one all-or-nothing commit through a journal,
+// replayed or discarded when the store is made, proved by stopping or failing every step.
+
+#include "lib/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using Fault = storeDisk::Steps::Fault;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll();
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// The three files of the test's action, as the store reads them.
+struct State {
+    QString counter;
+    std::optional<QJsonValue> stars;
+    std::optional<QJsonValue> replies;
+    bool operator==(const State &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const State &s)
+{
+    return os << s.counter.toStdString() << " / "
+              << (s.stars ? encodeJson(*s.stars).toStdString() : "-") << " / "
+              << (s.replies ? encodeJson(*s.replies).toStdString() : "-");
+}
+
+State read(Store &store)
+{
+    return {store.readKeyFile("sumAllNum"), store.loadJsonTable("saveProgress.json"),
+            store.loadJsonTable("repliedOptions.json")};
+}
+
+const State kOld{"4", QJsonObject{{"7", 1}}, QJsonArray{1, QJsonValue()}};
+const State kNew{"5", QJsonObject{{"7", 2}}, QJsonArray{1, 3}};
+
+void writeOld(Store &store)
+{
+    store.writeKeyFile("sumAllNum", 4);
+    store.saveJsonTable(*kOld.stars, "saveProgress.json");
+    store.saveJsonTable(*kOld.replies, "repliedOptions.json");
+}
+
+// The test's action: an answer with its counter, stars and answers.
+bool answer(Store &store)
+{
+    StoreAction action(store);
+    store.writeKeyFile("sumAllNum", 5);
+    store.saveJsonTable(*kNew.stars, "saveProgress.json");
+    store.saveJsonTable(*kNew.replies, "repliedOptions.json");
+    return action.commit();
+}
+
+int stepsOfAnswer()
+{
+    QTemporaryDir dir;
+    Store store(dir.path());
+    writeOld(store);
+    const qint64 before = store.diskSteps();
+    answer(store);
+    return int(store.diskSteps() - before);
+}
+
+const QStringList kFiles{"repliedOptions.json", "saveProgress.json", "sumAllNum"};
+
+TEST(StoreAction, WritesAreReadAtOnceAndReachTheFilesTogether)
+{
+    QTemporaryDir dir;
+    Store store(dir.path());
+    writeOld(store);
+    store.beginAction();
+    store.writeKeyFile("sumAllNum", 5);
+    store.saveJsonTable(*kNew.stars, "saveProgress.json");
+    EXPECT_EQ(store.readKeyFile("sumAllNum"), "5");
+    EXPECT_EQ(store.loadJsonTable("saveProgress.json"), kNew.stars);
+    EXPECT_EQ(fileBytes(dir.filePath("sumAllNum")), "4"); // not before the commit
+    store.beginAction();                                  // joins
+    store.saveJsonTable(*kNew.replies, "repliedOptions.json");
+    EXPECT_TRUE(store.commitAction());
+    EXPECT_EQ(fileBytes(dir.filePath("repliedOptions.json")), encodeJson(*kOld.replies));
+    EXPECT_TRUE(store.commitAction());
+    EXPECT_FALSE(store.inAction());
+    EXPECT_EQ(read(store), kNew);
+    EXPECT_EQ(fileBytes(dir.filePath("saveProgress.json")), "{\"7\":2}");
+    EXPECT_EQ(entries(dir.path()), kFiles); // no journal, no temporary file
+}
+
+TEST(StoreAction, KeyCreatedByAReadInAnActionIsPartOfIt)
+{
+    QTemporaryDir dir;
+    Store store(dir.path());
+    store.setFault(Fault::Halt, 1);
+    {
+        StoreAction action(store);
+        EXPECT_EQ(store.readKeyFile("sumRightNum"), "0");
+        store.writeKeyFile("sumAllNum", 1);
+    }
+    Store restarted(dir.path());
+    EXPECT_EQ(entries(dir.path()), QStringList{}) << "the halted action left a file";
+}
+
+// Stops the store after each step of the action in turn, as a kill at that moment would,
+// and makes a new store over the folder as the restarted app does.
+TEST(StoreAction, KilledAfterAnyStepTheRestartShowsAllOrNothing)
+{
+    const int steps = stepsOfAnswer();
+    ASSERT_GE(steps, 9); // journal (write, sync, rename), three writes, three renames, removal
+    int replays = 0;
+    for (int n = 1; n <= steps; ++n) {
+        QTemporaryDir dir;
+        {
+            Store store(dir.path());
+            writeOld(store);
+            store.setFault(Fault::Halt, n);
+            answer(store);
+        }
+        Store restarted(dir.path());
+        const State after = read(restarted);
+        EXPECT_TRUE(after == kOld || after == kNew) << "step " << n << ": " << after;
+        // Once the journal is in place the action has happened.
+        EXPECT_EQ(after == kNew, n >= 3) << "step " << n;
+        EXPECT_NE(restarted.recovery(), Store::Recovery::Discarded) << "step " << n;
+        if (restarted.recovery() == Store::Recovery::Replayed)
+            ++replays;
+        EXPECT_EQ(entries(dir.path()), kFiles) << "step " << n;
+        Store again(dir.path());
+        EXPECT_EQ(again.recovery(), Store::Recovery::Clean) << "replayed twice, step " << n;
+        EXPECT_EQ(read(again), after) << "step " << n;
+    }
+    // Every stop between the journal's rename and its removal replays it.
+    EXPECT_EQ(replays, steps - 3);
+}
+
+// Makes each step fail in turn, as a full disk or a refused rename would: the store and the
+// restarted app agree, and the action is all or nothing in both.
+TEST(StoreAction, FailedStepLeavesAllOrNothingAndIsReported)
+{
+    const int steps = stepsOfAnswer();
+    for (int n = 1; n <= steps; ++n) {
+        QTemporaryDir dir;
+        QStringList reports;
+        State seen;
+        bool committed = false;
+        {
+            Store store(dir.path());
+            writeOld(store);
+            store.setFailureHandler([&reports](const QString &why) { reports << why; });
+            store.setFault(Fault::Fail, n);
+            committed = answer(store);
+            seen = read(store);
+        }
+        EXPECT_TRUE(seen == kOld || seen == kNew) << "step " << n << ": " << seen;
+        EXPECT_EQ(committed, seen == kNew) << "step " << n;
+        EXPECT_FALSE(reports.isEmpty()) << "step " << n << " failed silently";
+        Store restarted(dir.path());
+        EXPECT_EQ(read(restarted), seen) << "step " << n;
+        Store again(dir.path());
+        EXPECT_EQ(entries(dir.path()), kFiles) << "step " << n;
+    }
+}
+
+TEST(StoreAction, JournalCutShortIsDiscardedWhole)
+{
+    QTemporaryDir dir;
+    QByteArray journal;
+    {
+        Store store(dir.path());
+        writeOld(store);
+        store.setFault(Fault::Halt, 3); // the journal is in place, no file replaced yet
+        answer(store);
+        journal = fileBytes(dir.filePath(Store::journalName()));
+    }
+    ASSERT_GT(journal.size(), 40);
+    for (const qsizetype cut :
+         {qsizetype(0), qsizetype(10), journal.size() / 2, journal.size() - 1}) {
+        QFile f(dir.filePath(Store::journalName()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(journal.left(cut));
+        f.close();
+        Store restarted(dir.path());
+        EXPECT_EQ(restarted.recovery(), Store::Recovery::Discarded) << cut;
+        EXPECT_EQ(read(restarted), kOld) << cut;
+        EXPECT_EQ(entries(dir.path()), kFiles) << cut;
+    }
+    // A whole journal with one byte changed is damaged too.
+    journal[journal.size() / 2] = char(journal[journal.size() / 2] ^ 1);
+    QFile f(dir.filePath(Store::journalName()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(journal);
+    f.close();
+    Store restarted(dir.path());
+    EXPECT_EQ(restarted.recovery(), Store::Recovery::Discarded);
+    EXPECT_EQ(read(restarted), kOld);
+}
+
+TEST(StoreAction, TemporaryFilesOfInterruptedWritesAreRemovedAtStart)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *name;
+        bool removed;
+    } cases[] = {
+        {"repliedOptions.json.XjMOPf", true}, // left by earlier versions
+        {"saveProgress.json.vdJGRH", true},
+        {"sumAllNum.a1B2c3", true}, // a key file that exists
+        {"saveProgress.json.store-new", true},
+        {"store.journal.store-new", true},
+        {"notes.backup", false}, // no file "notes" beside it
+        {"statistics.json.corrupt-20261225-101010", false},
+        {"pastExam.json", false},
+        {"sumAllNum", false},
+    };
+    for (const auto &c : cases) {
+        QFile f(dir.filePath(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    QDir(dir.path()).mkdir("sub");
+    QFile inner(dir.filePath("sub/a.json.XjMOPf"));
+    ASSERT_TRUE(inner.open(QIODevice::WriteOnly));
+    inner.close();
+    Store store(dir.path());
+    for (const auto &c : cases)
+        EXPECT_EQ(!QFile::exists(dir.filePath(c.name)), c.removed) << c.name;
+    EXPECT_TRUE(QFile::exists(dir.filePath("sub/a.json.XjMOPf"))); // only the folder itself
+}
+
+TEST(StoreAction, TheStoresOwnNamesAreRefused)
+{
+    QTemporaryDir dir;
+    Store store(dir.path());
+    store.writeKeyFile(Store::journalName(), "x");
+    store.saveJsonTable(QJsonObject{}, "a.json" + Store::temporarySuffix());
+    EXPECT_EQ(entries(dir.path()), QStringList{});
+}
+
+// Each kind of value that is not the kind a reader expects is kept aside before a save.
+TEST(StoreAction, FileOfAnotherKindIsKeptAsideBeforeASave)
+{
+    const struct {
+        const char *content;
+        JsonKind expected;
+        bool kept;
+    } cases[] = {
+        {"5", JsonKind::Object, true},     {"[]", JsonKind::Object, true},
+        {"\"x\"", JsonKind::Object, true}, {"true", JsonKind::Object, true},
+        {"{}", JsonKind::Array, true},     {"5", JsonKind::Array, true},
+        {"{}", JsonKind::Object, false},   {"[]", JsonKind::Array, false},
+        {"null", JsonKind::Object, false}, {"5", JsonKind::Any, false},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("saveProgress.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        Store store(dir.path());
+        const auto loaded = store.loadJsonTable("saveProgress.json", c.expected);
+        EXPECT_EQ(loaded.has_value(), !c.kept && QByteArray(c.content) != "null") << c.content;
+        store.saveJsonTable(QJsonObject{{"1", 3}}, "saveProgress.json");
+        const QStringList aside = QDir(dir.path()).entryList({"saveProgress.json.corrupt-*"});
+        EXPECT_EQ(aside.size(), c.kept ? 1 : 0) << c.content;
+        if (!aside.isEmpty())
+            EXPECT_EQ(fileBytes(dir.filePath(aside.front())), c.content);
+    }
+}
+
+} // namespace
