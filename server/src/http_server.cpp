@@ -317,6 +317,10 @@ private:
         if ((length && *length > m_bodyLimit) || m_bodyLimit == 0)
             return refuseBodyTooLarge();
         m_parser->body_limit(m_bodyLimit);
+        // A chunked body would otherwise grow by doubling, holding up to twice the limit
+        // while it is copied; with a length the parser reserves that length itself.
+        if (!length)
+            m_parser->get().body().reserve(m_bodyLimit);
         if (beast::iequals(header[http::field::expect], "100-continue"))
             return sendContinue();
         readBody();
@@ -378,8 +382,9 @@ private:
                                                 "no answer within the deadline of the work pool"));
         });
         // The session keeps what the log needs; the work gets the body.
+        std::string body = std::move(m_request.body);
         HttpRequest request = m_request;
-        request.body = std::move(m_request.body);
+        request.body = std::move(body);
         net::post(m_server.work, [self = shared_from_this(), request = std::move(request)] {
             HttpResponse reply;
             try {
