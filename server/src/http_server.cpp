@@ -378,8 +378,12 @@ private:
             if (error || generation != self->m_generation || self->m_answered)
                 return;
             self->m_answered = true;
-            self->respond(HttpResponse::refusal(503, "Error", "slow work",
-                                                "no answer within the deadline of the work pool"));
+            HttpResponse late = HttpResponse::refusal(
+                503, "Error", "slow work", "no answer within the deadline of the work pool");
+            // The work goes on and its result is dropped; closing keeps it from being taken
+            // for the answer to a next request on this connection.
+            late.close = true;
+            self->respond(std::move(late));
         });
         // The session keeps what the log needs; the work gets the body.
         std::string body = std::move(m_request.body);
