@@ -150,7 +150,7 @@ public:
 };
 
 // One client connection: reads one request at a time, hands it to the service on the work
-// pool and writes the reply. Everything of a session runs on its own strand.
+// pool and writes the reply. Everything of a session runs on the thread of its event loop.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(HttpServer::Impl &server, tcp::socket socket, std::string peer)
@@ -295,16 +295,17 @@ private:
         m_request.ownerToken = std::string(header["X-Owner-Token"]);
         m_request.range = std::string(header[http::field::range]);
         m_keepAlive = header.keep_alive();
+        const bool hasBody = !m_parser->is_done();
         // One range at most: a list of ranges would make the reply a multipart document many
         // times the size of the file.
         if (m_request.range.find(',') != std::string::npos) {
             HttpResponse reply =
                 HttpResponse::refusal(416, "", "range list", "more than one range");
+            reply.close = hasBody; // its body stays unread
             return respond(std::move(reply));
         }
 
         Admission admission = m_server.service.admit(m_request);
-        const bool hasBody = !m_parser->is_done();
         if (admission.reply) {
             if (hasBody)
                 admission.reply->close = true; // its body stays unread
