@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 rm -rf "$out"
 mkdir -p "$out"
-if ! "$app" --help 2>/dev/null | grep -q -- '--tour'; then
+if ! QT_QPA_PLATFORM=offscreen "$app" --help 2>/dev/null | grep -q -- '--tour'; then
   echo "take-screenshots: this build has no tour; the package carries no screenshots"
   exit 0
 fi

@@ -28,13 +28,14 @@ Harness::~Harness()
 
 void Harness::boot()
 {
+    m_dir.setPath(m_options.documentsDir.isEmpty() ? m_docs.path() : m_options.documentsDir);
     for (const auto &[name, content] : m_options.files) {
-        QFile f(m_docs.filePath(name));
+        QFile f(m_dir.filePath(name));
         if (f.open(QIODevice::WriteOnly))
             f.write(content);
     }
     AppOptions o;
-    o.documentsDir = m_docs.path();
+    o.documentsDir = m_dir.path();
     o.profile = m_options.profile;
     o.clockMode = Clock::Mode::Virtual;
     o.showWindow = true;
@@ -144,7 +145,7 @@ bool Harness::pressAlertButton(const QString &label)
 
 QByteArray Harness::readDocument(const QString &name) const
 {
-    QFile f(m_docs.filePath(name));
+    QFile f(m_dir.filePath(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 

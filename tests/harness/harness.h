@@ -5,6 +5,7 @@
 #include "shell/app.h"
 
 #include <QPointF>
+#include <QDir>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -27,6 +28,9 @@ public:
         qint64 wallTime = 1797000000;
         /// Files to place in the documents directory before start: name -> content.
         std::vector<std::pair<QString, QByteArray>> files;
+        /// A documents directory that outlives the harness, for a restart on the same files;
+        /// empty: a fresh temporary one.
+        QString documentsDir;
         /// Start the app (register scenes, open the first one). Off for demonstration scenes.
         bool start = true;
         /// Runs after the app is made and before it starts (to set up test doubles).
@@ -65,8 +69,8 @@ public:
     platform::Stage &stage() { return m_app->stage(); }
     platform::Composer &composer() { return m_app->composer(); }
     platform::Clock &clock() { return m_app->clock(); }
-    QString documentsDir() const { return m_docs.path(); }
-    QString documentPath(const QString &name) const { return m_docs.filePath(name); }
+    QString documentsDir() const { return m_dir.path(); }
+    QString documentPath(const QString &name) const { return m_dir.filePath(name); }
 
     void advance(double ms) { clock().advance(ms); }
     QString currentScene() { return composer().currentName(); }
@@ -107,6 +111,7 @@ private:
     void boot();
     Options m_options;
     QTemporaryDir m_docs;
+    QDir m_dir; ///< the documents directory in use: m_docs or the one given
     std::unique_ptr<App> m_app;
     std::unique_ptr<platform::Driver> m_driver;
 };
