@@ -32,13 +32,15 @@ QString usage()
       table's rows of the trade's book: its chapters, then the common subjects.
 
   check BANK.json... [--catalog TABLE]... [--pictures DIR]... [--minimum N]
-        [--mute dontShowProblem.json]
+        [--figures-from N] [--mute dontShowProblem.json]
   check --embedded
       Runs every bank rule and the desktop proofreading checks: one line a fault (its
       rule in brackets) or a note ("承上題" questions, to confirm), then a summary.
       TABLE is a category table or a folder of table fragments, merged in file-name
       order; without it the banks are checked against the app's own table. A chapter
-      needs 10 questions (20 in the common subjects), or N. --mute skips the questions
+      needs 10 questions (20 in the common subjects, 25 in an entrance paper), or N. The
+      answer-letter spread and the longest-option share are judged in banks of at least
+      20 single-answer questions, or of --figures-from N. --mute skips the questions
       whose keys (chapter code, "_", N) the file lists. --embedded checks the app's own
       banks, table and pictures.
 
@@ -294,8 +296,9 @@ void proofread(const bankcheck::Input &input, const QSet<QString> &muted,
 
 int runCheck(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const auto parsed = parse("check", args, {"--catalog", "--pictures", "--mute", "--minimum"},
-                              {"--embedded"}, err);
+    const auto parsed =
+        parse("check", args, {"--catalog", "--pictures", "--mute", "--minimum", "--figures-from"},
+              {"--embedded"}, err);
     if (!parsed)
         return kUsage;
     const bool embedded = parsed->options.contains("--embedded");
@@ -306,14 +309,20 @@ int runCheck(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     bankcheck::Options options;
     options.pictureReadable = decodes;
-    if (parsed->options.contains("--minimum")) {
+    for (const char *name : {"--minimum", "--figures-from"}) {
+        const QString option = QString::fromLatin1(name);
+        if (!parsed->options.contains(option))
+            continue;
         bool ok = false;
-        const int minimum = parsed->value("--minimum").toInt(&ok);
-        if (!ok || minimum < 0) {
-            err << "vastelo-bank check: --minimum takes a number of questions\n";
+        const int n = parsed->value(option).toInt(&ok);
+        if (!ok || n < 0) {
+            err << "vastelo-bank check: " << option << " takes a number of questions\n";
             return kUsage;
         }
-        options.minPerChapter = options.minPerCommonChapter = minimum;
+        if (option == QLatin1String("--minimum"))
+            options.minPerChapter = options.minPerCommonChapter = options.minPerEntrancePaper = n;
+        else
+            options.minForFigures = n;
     }
     bankcheck::Input input;
     if (embedded) {

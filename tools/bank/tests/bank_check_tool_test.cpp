@@ -37,7 +37,8 @@ QStringList fixtureArgs(const QString &fault, int minimum)
     args << "--catalog" << table << "--pictures" << base + "/dataImage";
     if (!fault.isEmpty())
         args << "--pictures" << faults + "/dataImage";
-    args << "--minimum" << QString::number(minimum);
+    // The answer-spread fixtures hold twelve questions, as the content test reads them.
+    args << "--minimum" << QString::number(minimum) << "--figures-from" << "8";
     return args;
 }
 
