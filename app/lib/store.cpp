@@ -552,7 +552,36 @@ std::optional<double> Store::readKeyNumber(const QString &key)
 
 void Store::saveJsonTable(const std::optional<QJsonValue> &table, const QString &fileName)
 {
-    put(fileName, encodeJson(table.value_or(QJsonValue())));
+    const QJsonValue value = table.value_or(QJsonValue());
+    keepDamagedBeforeSave(fileName, value);
+    put(fileName, encodeJson(value));
+}
+
+void Store::keepDamagedBeforeSave(const QString &fileName, const QJsonValue &value)
+{
+    // What this store wrote in the open action is its own; only the file on disk can be
+    // damaged, also one that no reader opened before this save.
+    const auto path = pathOf(fileName);
+    if (!path || overlay(fileName))
+        return;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QJsonValue old;
+    const Decoded decoded = decodeJson(bytes, old);
+    if (decoded == Decoded::Invalid) {
+        moveAside(*path, "does not decode as strict JSON");
+        return;
+    }
+    // Tables are objects or arrays: a scalar, or a table of the other kind than the one
+    // that replaces it, is a file that its reader could not use.
+    const bool scalar = !old.isNull() && !old.isObject() && !old.isArray();
+    const bool otherKind =
+        (old.isObject() && value.isArray()) || (old.isArray() && value.isObject());
+    if (scalar || otherKind)
+        moveAside(*path, "holds another kind of value");
 }
 
 std::optional<QJsonValue> Store::loadJsonTable(const QString &fileName, JsonKind expected)
