@@ -19,6 +19,9 @@ const char kModuleFile[] = "libvastelo-webengine.so";
 
 CreateWebPageFunction loadModule()
 {
+    // Held for the rest of the run: destroying a QLibrary never unloads it, and the leak
+    // checker sees it kept rather than lost.
+    static QLibrary library;
     const QDir programDir(QCoreApplication::applicationDirPath());
     QStringList tried;
     for (const char *dir : kModuleDirs) {
@@ -27,12 +30,11 @@ CreateWebPageFunction loadModule()
         if (!QFile::exists(path))
             continue;
         // Never unloaded: the engine keeps threads and state for the rest of the run.
-        auto *library = new QLibrary(path);
+        library.setFileName(path);
         if (auto create =
-                reinterpret_cast<CreateWebPageFunction>(library->resolve(kCreateWebPageSymbol)))
+                reinterpret_cast<CreateWebPageFunction>(library.resolve(kCreateWebPageSymbol)))
             return create;
-        tried << path + QStringLiteral(": ") + library->errorString();
-        delete library;
+        tried << path + QStringLiteral(": ") + library.errorString();
     }
     qCWarning(lcWebPage) << "no web engine module; web views stay empty." << tried;
     return nullptr;
