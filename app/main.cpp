@@ -103,6 +103,9 @@ int main(int argc, char **argv)
                             QStringLiteral("DIR"));
     QCommandLineOption offscreen(QStringLiteral("offscreen"),
                                  QStringLiteral("Run without a window."));
+    QCommandLineOption quitOnFirstScreen(
+        QStringLiteral("quit-on-first-screen"),
+        QStringLiteral("Quit as soon as the first screen is drawn (to time the start-up)."));
     QCommandLineOption quitAfter(QStringLiteral("quit-after"),
                                  QStringLiteral("Quit after MS milliseconds."),
                                  QStringLiteral("MS"));
@@ -119,8 +122,8 @@ int main(int argc, char **argv)
     QCommandLineOption settingsOpt(QStringLiteral("settings"),
                                    QStringLiteral("Read the build's settings from FILE (JSON)."),
                                    QStringLiteral("FILE"));
-    parser.addOptions({documents, profileOpt, windowSize, offscreen, quitAfter, screenshot,
-                       screenshots, tour, server, settingsOpt});
+    parser.addOptions({documents, profileOpt, windowSize, offscreen, quitAfter, quitOnFirstScreen,
+                       screenshot, screenshots, tour, server, settingsOpt});
     parser.process(qapp);
 
     vastelo::AppOptions options;
@@ -209,6 +212,15 @@ int main(int argc, char **argv)
                              QTimer::singleShot(500, &app,
                                                 [&app, file] { saveScreenshot(app, file); });
                          });
+    }
+    if (parser.isSet(quitOnFirstScreen)) {
+        // Drawn into an image, as the window would be: the frame the user sees first.
+        QObject::connect(&app.composer(), &platform::Composer::sceneChanged, &app, [&app] {
+            QTimer::singleShot(0, &app, [&app] {
+                app.stage().grab();
+                QCoreApplication::quit();
+            });
+        });
     }
     if (parser.isSet(quitAfter)) {
         bool ok = false;

@@ -1,9 +1,12 @@
-// launchQuiz on a large book: the whole book (a random quiz of 80) and one large chapter
-// asked in full, with look-alike questions across chapters whose explanations are shared.
+// The whole-book quiz launch on a book of 50,000 questions beside one of 5,000: the launch
+// must grow with the book and no faster. Look-alike questions across chapters share
+// explanations.
 
 #include "lib/launchQuiz.h"
 #include "lib/store.h"
+#include "paired.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -43,44 +46,41 @@ std::vector<LaunchChapter> book(int questions)
     return chapters;
 }
 
-void launch(benchmark::State &state, int select2)
-{
+// One launch of the whole book (a random quiz of 80) with the files a user of the book has.
+struct Launcher {
     QTemporaryDir dir;
-    Store store(dir.path());
-    store.writeKeyFile(QStringLiteral("setting_random"), 0.0);
+    Store store{dir.path()};
     LaunchInput in;
-    in.chapters = book(int(state.range(0)));
-    in.select2 = select2;
-    in.downloadedQuestions = QJsonObject();
-    std::mt19937 rng(1);
-    const RandomInt random = [&rng](int lo, int hi) {
+    std::mt19937 rng{1};
+    RandomInt random = [this](int lo, int hi) {
         return std::uniform_int_distribution<int>(lo, hi)(rng);
     };
-    std::size_t asked = 0;
-    for (auto _ : state) {
-        const LaunchResult r = launchQuiz(store, in, random);
-        asked = r.quizArray.size();
-        benchmark::DoNotOptimize(asked);
+
+    explicit Launcher(int questions)
+    {
+        store.writeKeyFile(QStringLiteral("setting_random"), 0.0);
+        in.chapters = book(questions);
+        in.select2 = 0;
+        in.downloadedQuestions = QJsonObject();
     }
-    state.counters["asked"] = double(asked);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-// The whole book: a random quiz of 80 questions.
-void BM_LaunchWholeBook(benchmark::State &state)
-{
-    launch(state, 0);
-}
-
-// The last chapter, all of whose questions are asked and matched against the book.
-void BM_LaunchLastChapter(benchmark::State &state)
-{
-    launch(state, int(state.range(0) / kChapterSize));
-}
+    std::size_t operator()()
+    {
+        const LaunchResult r = launchQuiz(store, in, random);
+        benchmark::DoNotOptimize(r.quizArray.data());
+        return r.quizArray.size();
+    }
+};
 
 } // namespace
 
-BENCHMARK(BM_LaunchWholeBook)->Arg(2000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LaunchLastChapter)->Arg(2000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Launcher large(50000), small(5000);
+    std::printf("asked: %zu of 50,000, %zu of 5,000\n", large(), small());
+    const bench::PairedResult r = bench::paired([&] { large(); }, [&] { small(); }, 21, 3);
+    bench::print("whole-book quiz launch", "50,000 questions", "5,000 questions", r);
+    // Ten times the book may take at most 12 times as long.
+    bench::printRatio(r.ratioMedian, 12);
+    return 0;
+}

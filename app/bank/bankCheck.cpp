@@ -1,5 +1,7 @@
 #include "bank/bankCheck.h"
 
+#include "bank/optionLines.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -9,7 +11,9 @@
 #include <QSet>
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace bankcheck {
@@ -123,6 +127,118 @@ QString compact(QString text)
     return text.replace(space, QString());
 }
 
+QString inParentheses(int option)
+{
+    return QStringLiteral("(%1)").arg(QChar(u'A' + char16_t(option)));
+}
+
+// The options (0 is A) that a line of an explanation names in parentheses, in text order.
+std::vector<int> namedOptions(const QString &line, int optionCount)
+{
+    std::vector<std::pair<qsizetype, int>> found;
+    for (int k = 0; k < optionCount; ++k)
+        for (qsizetype at = line.indexOf(inParentheses(k)); at >= 0;
+             at = line.indexOf(inParentheses(k), at + 3))
+            found.emplace_back(at, k);
+    std::sort(found.begin(), found.end());
+    std::vector<int> options;
+    for (const auto &f : found)
+        options.push_back(f.second);
+    return options;
+}
+
+// The record letters shown at each display position, "BACD".
+QString orderName(const std::vector<int> &order)
+{
+    QString name;
+    for (const int index : order)
+        name += QChar(u'A' + char16_t(index - 1));
+    return name;
+}
+
+// What is wrong with the option lines of an explanation, for a question of `optionCount`
+// options; nothing when it reads right under every option order. The question screen
+// rewrites "(X)" to the letter X is shown with and puts the option lines in display order, so
+// an option line must start with its one letter and name no other option, and the whole text
+// must come out as its remark lines with the option lines in display order, under every order.
+std::optional<QString> optionLinesFault(const QString &explanation, int optionCount)
+{
+    const QStringList lines = explanation.split(QLatin1Char('\n'));
+    std::map<int, int> lineOfOption; // option -> line index
+    for (int i = 0; i < lines.size(); ++i) {
+        const std::vector<int> named = namedOptions(lines[i], optionCount);
+        if (named.empty())
+            continue;
+        const QString shown = lines[i].left(40);
+        if (named.size() > 1)
+            return QStringLiteral("line %1 names %2 options (\"%3\"); each option needs a line of "
+                                  "its own")
+                .arg(i + 1)
+                .arg(named.size())
+                .arg(shown);
+        if (!lines[i].startsWith(inParentheses(named.front())))
+            return QStringLiteral("line %1 names %2 after other text (\"%3\"); an option line "
+                                  "must start with its letter")
+                .arg(i + 1)
+                .arg(inParentheses(named.front()), shown);
+        if (lineOfOption.count(named.front()))
+            return QStringLiteral(
+                       "%1 starts lines %2 and %3; only the first moves with its option")
+                .arg(inParentheses(named.front()))
+                .arg(lineOfOption[named.front()] + 1)
+                .arg(i + 1);
+        lineOfOption[named.front()] = i;
+    }
+    if (lineOfOption.empty())
+        return std::nullopt;
+
+    const int firstOptionLine =
+        std::min_element(lineOfOption.begin(), lineOfOption.end(),
+                         [](const auto &a, const auto &b) { return a.second < b.second; })
+            ->second;
+    std::set<int> optionLines;
+    for (const auto &entry : lineOfOption)
+        optionLines.insert(entry.second);
+
+    std::vector<int> order(optionCount);
+    std::iota(order.begin(), order.end(), 1);
+    int orders = 0, garbled = 0;
+    QString example;
+    do {
+        ++orders;
+        QStringList expected;
+        for (int i = 0; i < firstOptionLine; ++i)
+            expected << lines[i];
+        for (int p = 0; p < optionCount; ++p) {
+            const auto it = lineOfOption.find(order[p] - 1);
+            if (it != lineOfOption.end())
+                expected << vastelo::rewriteOptionLetters(lines[it->second], order);
+        }
+        for (int i = firstOptionLine + 1; i < lines.size(); ++i)
+            if (!optionLines.count(i))
+                expected << lines[i];
+        QString shown = vastelo::reorderOptionLines(
+            vastelo::rewriteOptionLetters(explanation, order), optionCount);
+        QString want = expected.join(QLatin1Char('\n'));
+        while (shown.endsWith(QLatin1Char('\n')))
+            shown.chop(1);
+        while (want.endsWith(QLatin1Char('\n')))
+            want.chop(1);
+        if (shown != want) {
+            ++garbled;
+            if (example.isEmpty())
+                example = orderName(order);
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+    if (garbled == 0)
+        return std::nullopt;
+    return QStringLiteral("its lines come out of place in %1 of %2 option orders (first in order "
+                          "%3); remark lines go before the option lines")
+        .arg(garbled)
+        .arg(orders)
+        .arg(example);
+}
+
 class Checker {
 public:
     Checker(const Input &input, const Options &options) : in(input), opt(options) {}
@@ -134,6 +250,7 @@ public:
         classifyBanks();
         readBanks();
         checkUniqueIds();
+        checkAnswerFigures();
         checkChapterCounts();
         checkPictures();
         countForms();
@@ -590,6 +707,23 @@ private:
         }
         if (count == 1)
             fail("single-option", where + QStringLiteral(": a single option"));
+        // A record whose four options are all empty and that has a written answer or no key
+        // shows no option rows at all; any other empty option is a row of its own.
+        const auto emptyOption = [&r](const QString &letter) {
+            return asText(r.value(letter)).value_or(QStringLiteral("?")).trimmed().isEmpty();
+        };
+        const QString key = r.value("R").toString();
+        const bool noOptionRows = emptyOption("A") && emptyOption("B") && emptyOption("C") &&
+                                  emptyOption("D") && !r.contains("E") &&
+                                  (r.contains("RR") || key.isEmpty() || key == "#");
+        for (int k = 0; k < count && !noOptionRows; ++k) {
+            const QString letter = kOptionLetters.mid(k, 1);
+            if (emptyOption(letter) && !hasPicture(q.id + "_" + letter))
+                fail("option-empty",
+                     where + QStringLiteral(": option %1 is empty and has no picture, so it shows "
+                                            "as a blank row that can be chosen")
+                                 .arg(letter));
+        }
 
         // Answer key.
         const QString answer = r.value("R").toString();
@@ -605,6 +739,11 @@ private:
                 fail("r-without-options",
                      where +
                          QStringLiteral(": R \"%1\" but the question has no options").arg(answer));
+            if (q.bank->family == Family::Entrance && answer.size() > 1)
+                fail("entrance-multi-answer",
+                     where + QStringLiteral(": R \"%1\" names several options, but every "
+                                            "question of the entrance exam has one answer")
+                                 .arg(answer));
             QSet<QChar> used;
             for (const QChar c : answer) {
                 const int k = kOptionLetters.indexOf(c);
@@ -658,8 +797,96 @@ private:
                                                 "question does not have")
                                      .arg(letter));
             }
+            if (!link.contains(QLatin1String("http"))) {
+                QString text = link;
+                text.remove(QStringLiteral("noLogo"));
+                if (const auto fault = optionLinesFault(text, count))
+                    fail("explanation-option-lines",
+                         where + QStringLiteral(": explanation garbles under shuffled options: ") +
+                             *fault);
+            }
         }
         return ok;
+    }
+
+    // ---- answer letters and option lengths per bank ------------------------------------
+
+    // A candidate who learns that the answer is mostly A, or mostly the longest option, scores
+    // without knowing the subject; shuffled options hide the first but not the second.
+    void checkAnswerFigures()
+    {
+        for (const Bank &bank : banks) {
+            std::map<QChar, int> letters;
+            int single = 0, judged = 0, longestRight = 0;
+            for (const Question &q : questions) {
+                if (q.bank != &bank || !shown(q))
+                    continue;
+                const QString answer = q.record.value("R").toString();
+                const int right = answer.size() == 1 ? kOptionLetters.indexOf(answer.at(0)) : -1;
+                if (right < 0 || right >= q.optionCount)
+                    continue;
+                ++single;
+                ++letters[answer.at(0)];
+                std::vector<qsizetype> lengths;
+                for (int k = 0; k < q.optionCount; ++k)
+                    lengths.push_back(
+                        compact(
+                            asText(q.record.value(kOptionLetters.mid(k, 1))).value_or(QString()))
+                            .size());
+                // Picture options have no text to compare.
+                if (std::count(lengths.begin(), lengths.end(), 0) > 0)
+                    continue;
+                ++judged;
+                bool longest = true;
+                for (int k = 0; k < q.optionCount; ++k)
+                    longest = longest && (k == right || lengths[k] < lengths[right]);
+                longestRight += longest ? 1 : 0;
+            }
+            if (single == 0)
+                continue;
+            QStringList spread;
+            QChar top;
+            int topCount = 0;
+            for (const QChar letter : kOptionLetters) {
+                const int n = letters.count(letter) ? letters[letter] : 0;
+                if (n > 0 || letter < QLatin1Char('E'))
+                    spread << QStringLiteral("%1 %2").arg(letter).arg(n);
+                if (n > topCount)
+                    top = letter, topCount = n;
+            }
+            const auto percent = [](int part, int whole) {
+                return whole ? (100 * part + whole / 2) / whole : 0;
+            };
+            report.figures << QStringLiteral("%1: %2 single-answer; %3 (most %4%); longest option "
+                                             "right in %5 of %6 (%7%)")
+                                  .arg(bank.file)
+                                  .arg(single)
+                                  .arg(spread.join(QLatin1Char(' ')))
+                                  .arg(percent(topCount, single))
+                                  .arg(longestRight)
+                                  .arg(judged)
+                                  .arg(percent(longestRight, judged));
+            if (single < opt.minForFigures)
+                continue;
+            if (100 * topCount > opt.maxAnswerLetterPercent * single)
+                fail("answer-letter-spread",
+                     bank.file + QStringLiteral(": the answer is %1 in %2 of %3 single-answer "
+                                                "questions (%4%), more than %5%")
+                                     .arg(top)
+                                     .arg(topCount)
+                                     .arg(single)
+                                     .arg(percent(topCount, single))
+                                     .arg(opt.maxAnswerLetterPercent));
+            if (100 * longestRight > opt.maxLongestRightPercent * judged)
+                fail("longest-option-right",
+                     bank.file + QStringLiteral(": the right option is the one longest option in "
+                                                "%1 of %2 single-answer questions (%3%), more "
+                                                "than %4%")
+                                     .arg(longestRight)
+                                     .arg(judged)
+                                     .arg(percent(longestRight, judged))
+                                     .arg(opt.maxLongestRightPercent));
+        }
     }
 
     // ---- identifiers and chapters --------------------------------------------------------
@@ -720,8 +947,9 @@ private:
                             : book.category != kEntrance && !(hotel && b.file == kCommon1);
                     count += loaded ? 1 : 0;
                 }
-                const int minimum =
-                    kCommonCodes.contains(row->p) ? opt.minPerCommonChapter : opt.minPerChapter;
+                const int minimum = book.category == kEntrance      ? opt.minPerEntrancePaper
+                                    : kCommonCodes.contains(row->p) ? opt.minPerCommonChapter
+                                                                    : opt.minPerChapter;
                 if (count == 0)
                     fail("chapter-empty",
                          rowPlace(*row) +
@@ -1029,6 +1257,8 @@ QString Report::summary() const
     QStringList lines;
     for (auto it = counts.begin(); it != counts.end(); ++it)
         lines << QStringLiteral("  %1: %2").arg(it.key()).arg(it.value());
+    for (const QString &line : figures)
+        lines << QStringLiteral("  %1").arg(line);
     return lines.join('\n');
 }
 

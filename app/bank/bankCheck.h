@@ -30,6 +30,7 @@ struct Input {
 struct Options {
     int minPerChapter = 10;       // questions a chapter must offer in the chapter list
     int minPerCommonChapter = 20; // the same for the six common-subject chapters
+    int minPerEntrancePaper = 25; // the same for each entrance paper
     // The whole build: every trade book of the bank table, the common-subject book with its
     // six chapters, all 28 entrance papers, the logo and the 12 shared-picture entries.
     bool complete = true;
@@ -40,6 +41,13 @@ struct Options {
     // which this library does not link, so the caller supplies it; unset, pictures are not
     // decoded.
     std::function<bool(const QString &path)> pictureReadable;
+    // Single-answer questions a bank must hold before its answer spread and its share of
+    // right options that are the longest are judged; a handful of questions says nothing.
+    int minForFigures = 20;
+    // The share of a bank's single-answer questions that one answer letter may hold, and the
+    // share in which the right option may be the one longest option, in percent.
+    int maxAnswerLetterPercent = 40;
+    int maxLongestRightPercent = 35;
 };
 
 // One fault: `rule` is a stable name for the kind of fault ("duplicate-n", "r-empty-option"),
@@ -54,7 +62,10 @@ struct Report {
     QStringList messages() const;
     QMap<QString, int>
         counts; // "books 丙級檢定題庫", "questions 共同科目", "form multi-answer", ...
-    QString summary() const; // the counts, one per line, in a stable order
+    // Per bank, in file-name order: the answer letters of its single-answer questions and how
+    // often the right option is the one longest option.
+    QStringList figures;
+    QString summary() const; // the counts, one per line, in a stable order, then the figures
 };
 
 // Reads a bank folder (every *.json; "level0ccc.json" is the table) and a picture folder

@@ -48,7 +48,7 @@ std::vector<ProofFault> checkQuestion(const Question &q)
     std::vector<ProofFault> faults;
     if (continuesPrevious(q))
         faults.push_back(
-            {QStringLiteral("continues-previous"), QStringLiteral("題目有<承上題>"), {}});
+            {QStringLiteral("continues-previous"), QStringLiteral("題目有<承上題>"), {}, true});
     if (lacksAnswer(q))
         faults.push_back({QStringLiteral("no-answer"), QStringLiteral("沒有答案"), {}});
     if (holdsAnswerPrompt(q))

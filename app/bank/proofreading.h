@@ -15,6 +15,9 @@ struct ProofFault {
     QString rule;
     QString message;
     QChar letter; ///< the option letter for the option checks, null otherwise
+    /// A form the app supports (a question continuing the one before it, which the chapter
+    /// list leaves out) that the proofreader confirms rather than mends.
+    bool notice = false;
 };
 
 /// Options longer than this many UTF-8 bytes are flagged.

@@ -135,6 +135,13 @@ QString bookCode(const std::vector<CategoryRecord> &ccc, const QString &select0,
     return {};
 }
 
+QString rowSecondLine(const Chapter &chapter, bool desktop)
+{
+    if (!chapter.code.isEmpty())
+        return QStringLiteral("試題代碼 : ") + chapter.code;
+    return desktop ? chapter.record.P : QString();
+}
+
 QString bookVersion(const std::vector<CategoryRecord> &ccc, const QString &select0,
                     const QString &select1, const QString &current)
 {
@@ -406,6 +413,32 @@ double fitRowLabel(double rowLabelSize, bool bothCounts,
     if (bothCounts)
         size = shrinkToFit(size, 0.5, 10, 185, widthAt);
     return size;
+}
+
+CountLayout layoutCounts(double right, double heartTextWidth, double noteTextWidth,
+                         double iconWidth, double between, double minArea)
+{
+    constexpr double kIconGap = 1;
+    CountLayout out;
+    out.left = right;
+    auto place = [&](double textWidth) {
+        CountPlace c;
+        c.textX = out.left - textWidth;
+        c.iconX = c.textX - kIconGap - iconWidth / 2;
+        const double blockLeft = c.iconX - iconWidth / 2;
+        c.areaX = (blockLeft + out.left) / 2;
+        c.areaWidth = std::max(minArea, out.left - blockLeft);
+        out.left = blockLeft;
+        return c;
+    };
+    if (heartTextWidth > 0)
+        out.hearts = place(heartTextWidth);
+    if (noteTextWidth > 0) {
+        if (out.hearts)
+            out.left -= between;
+        out.notes = place(noteTextWidth);
+    }
+    return out;
 }
 
 QString starPicture(const std::optional<double> &starType)

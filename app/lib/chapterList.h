@@ -68,6 +68,11 @@ CustomBook assembleCustomBook(Store &store, const QString &select0, const QStrin
 QString bookCode(const std::vector<CategoryRecord> &ccc, const QString &select0,
                  const QString &select1);
 
+/// The faint second line under a chapter row's title: "試題代碼 : " and the share code of a
+/// quiz that has one; on the desktop build the chapter's code P on every other chapter row;
+/// otherwise empty (the title stays in the middle of the row).
+QString rowSecondLine(const Chapter &chapter, bool desktop);
+
 /// The book's bank version: the "版本" of the last record of `ccc` in book `select1` of
 /// category `select0` that has a non-empty one, in table order; `current` when none has.
 QString bookVersion(const std::vector<CategoryRecord> &ccc, const QString &select0,
@@ -162,6 +167,25 @@ double shrinkToFit(double size, double step, int maxSteps, double limit,
 /// 220, and again up to 10 times while wider than 185 when a heart and a note count are shown.
 double fitRowLabel(double rowLabelSize, bool bothCounts,
                    const std::function<double(double)> &widthAt);
+
+/// Where one count of a row stands: its icon's centre, its text's left end and its touch
+/// area (centre and width); all x positions in row units.
+struct CountPlace {
+    double iconX = 0, textX = 0, areaX = 0, areaWidth = 0;
+};
+
+/// The heart count and the note count of a row, laid out leftwards from `right` (where the
+/// star record or the edit icon begins) by the measured widths of their texts ("x" + count),
+/// each as its icon of `iconWidth`, one unit of space and its text, with `between` units
+/// between the two: counts of any number of digits never run under the icon to their right.
+/// A width of 0 means that count is not shown; the note count then stands where the heart
+/// count would. Touch areas cover icon and text and are at least `minArea` wide.
+struct CountLayout {
+    std::optional<CountPlace> hearts, notes;
+    double left = 0; ///< the left end of what is shown (`right` when nothing is)
+};
+CountLayout layoutCounts(double right, double heartTextWidth, double noteTextWidth,
+                         double iconWidth = 14, double between = 6, double minArea = 40);
 
 /// The star picture of the style in the key file `starType`: "images/star" + (2 x type + 1)
 /// + ".png"; the first style for a value that is no whole number of at least 0.

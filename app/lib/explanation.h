@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bank/optionLines.h"
 #include "lib/question.h"
 
 #include <QByteArray>
@@ -69,19 +70,6 @@ bool isLinkOnlyExplanation(const QString &link);
 
 /// The marker in `Link` that suppresses the logo under the explanation.
 inline const QString kNoLogo = QStringLiteral("noLogo");
-
-/// The explanation text with the options' letters in parentheses rewritten from record letters
-/// to the letters they are shown with: `optionOrder` holds, per display position, the option's
-/// index in the record (1 is `A`). "(X)", X the record letter shown at position p, becomes the
-/// display letter of p in parentheses. All positions are rewritten at once, so a letter that
-/// was just written is never rewritten again.
-QString rewriteOptionLetters(const QString &text, const std::vector<int> &optionOrder);
-
-/// The explanation text with its option lines in display order, for a question of
-/// `optionCount` options: for "(A)", "(B)", ... in turn, the first one in the text, with what
-/// follows it up to and including the next line break (a line break is added at the end of
-/// the text), is cut out; the pieces, in letter order, go where the last one was cut.
-QString reorderOptionLines(const QString &text, int optionCount);
 
 /// Whether the question number hides the logo: it holds one of 111 to 120 in digits,
 /// anywhere ("A112" and "1120" do, "110" and "121" do not).

@@ -1,5 +1,6 @@
 #include "lib/inputData.h"
 
+#include "bank/bankCheck.h"
 #include "lib/bankDecode.h"
 #include "lib/store.h"
 #include "platform/clock.h"
@@ -45,56 +46,59 @@ QJsonArray loadArray(const QString &resource)
 }
 } // namespace
 
+// The bank table and the paper keys are the bank library's, which the bank check and the
+// makers' bank tool read too.
 const std::vector<TradeBank> &tradeBanks()
 {
-    static const std::vector<TradeBank> banks = {
-        {kLevelC, QStringLiteral("烘焙食品"), QStringLiteral("07700")},
-        {kLevelC, QStringLiteral("食品檢驗分析"), QStringLiteral("09200")},
-        {kLevelC, QStringLiteral("食物製備"), QStringLiteral("21800")},
-        {kLevelC, QStringLiteral("中式麵食加工"), QStringLiteral("09600")},
-        {kLevelC, QStringLiteral("中式米食加工"), QStringLiteral("09500")},
-        {kLevelC, QStringLiteral("水產食品加工"), QStringLiteral("13200")},
-        {kLevelC, QStringLiteral("肉製品加工"), QStringLiteral("09400")},
-        {kLevelC, QStringLiteral("中餐烹調-素食"), QStringLiteral("07601")},
-        {kLevelC, QStringLiteral("中餐烹調-葷食"), QStringLiteral("07602")},
-        {kLevelC, QStringLiteral("西餐烹調"), QStringLiteral("14000")},
-        {kLevelC, QStringLiteral("飲料調製"), QStringLiteral("20600")},
-        {kLevelC, QStringLiteral("餐飲服務"), QStringLiteral("21500")},
-        {kLevelC, kHotelRooms, QStringLiteral("21600")},
-        {kLevelB, QStringLiteral("烘焙食品"), QStringLiteral("07700b")},
-        {kLevelB, QStringLiteral("中餐烹調-素食"), QStringLiteral("07601b")},
-        {kLevelB, QStringLiteral("中餐烹調-葷食"), QStringLiteral("07602b")},
-        {kLevelB, QStringLiteral("中式麵食加工"), QStringLiteral("09600b")},
-        {kLevelB, QStringLiteral("食品檢驗分析"), QStringLiteral("09200b")},
-        {kLevelB, QStringLiteral("飲料調製"), QStringLiteral("20600b")},
-        {kLevelB, QStringLiteral("西餐烹調"), QStringLiteral("14000b")},
-    };
+    static const std::vector<TradeBank> banks = [] {
+        std::vector<TradeBank> b;
+        for (const bankcheck::TradeBook &t : bankcheck::kTradeBooks)
+            b.push_back({QString::fromUtf8(t.category), QString::fromUtf8(t.book),
+                         QString::fromUtf8(t.prefix)});
+        return b;
+    }();
     return banks;
 }
 
 const QStringList &entranceKeys()
 {
-    static const QStringList keys = [] {
-        QStringList k;
-        for (const char *paper : {"catering4y1_", "catering4y2_"})
-            for (int year = 105; year <= 112; ++year)
-                k << QString::fromLatin1(paper) + QString::number(year);
-        for (const char *paper : {"food4y1_", "food4y2_"})
-            for (int year = 107; year <= 112; ++year)
-                k << QString::fromLatin1(paper) + QString::number(year);
-        return k;
-    }();
+    static const QStringList keys = bankcheck::entranceKeys();
     return keys;
+}
+
+namespace {
+
+// The banks are read-only resources: each is decoded on first use and kept for the run, until
+// the folder they are read from changes.
+struct BankStore {
+    QString folder = QStringLiteral(":/banks");
+    std::map<QString, std::vector<Question>> decoded;
+    int generation = 0; ///< changes with the folder, so that assembled books are redone
+};
+
+BankStore &bankStore()
+{
+    static BankStore store;
+    return store;
+}
+
+} // namespace
+
+void setBankFolder(const QString &folder)
+{
+    BankStore &b = bankStore();
+    b.folder = folder.isEmpty() ? QStringLiteral(":/banks") : folder;
+    b.decoded.clear();
+    ++b.generation;
 }
 
 const std::vector<Question> &bank(const QString &name)
 {
-    // The banks are read-only resources: each is decoded on first use and kept for the run.
-    static std::map<QString, std::vector<Question>> decoded;
+    std::map<QString, std::vector<Question>> &decoded = bankStore().decoded;
     if (const auto it = decoded.find(name); it != decoded.end())
         return it->second;
     std::vector<Question> questions;
-    const QString resource = QStringLiteral(":/banks/%1.json").arg(name);
+    const QString resource = QStringLiteral("%1/%2.json").arg(bankStore().folder, name);
     QFile f(resource);
     if (!f.open(QIODevice::ReadOnly)) {
         qCWarning(lcInputData) << "missing bank" << resource;
@@ -104,6 +108,11 @@ const std::vector<Question> &bank(const QString &name)
         qCWarning(lcInputData) << "broken bank" << resource;
     }
     return decoded.emplace(name, std::move(questions)).first->second;
+}
+
+bool isDecoded(const QString &name)
+{
+    return bankStore().decoded.count(name) > 0;
 }
 
 std::vector<Question> loadBank(const QString &name)
@@ -202,15 +211,17 @@ const QuestionsByChapter &bookQuestions(const Globals &g)
     struct Kept {
         QString select0, select1;
         std::vector<QString> papers;
+        int generation = 0;
         QuestionsByChapter questions;
     };
     static std::optional<Kept> kept;
     std::vector<QString> papers = entrancePapers(g);
+    const int generation = bankStore().generation;
     if (!kept || kept->select0 != g.select0 || kept->select1 != g.select1 ||
-        kept->papers != papers) {
+        kept->papers != papers || kept->generation != generation) {
         kept.reset();
         QuestionsByChapter questions = assembleBook(g, papers);
-        kept = Kept{g.select0, g.select1, std::move(papers), std::move(questions)};
+        kept = Kept{g.select0, g.select1, std::move(papers), generation, std::move(questions)};
     }
     return kept->questions;
 }

@@ -45,8 +45,14 @@ const QuestionsByChapter &bookQuestions(const Globals &g);
 /// One embedded bank ("banks/<name>.json"), decoded on first use and kept for the run; empty
 /// when missing or broken.
 const std::vector<Question> &bank(const QString &name);
+/// Whether bank(name) was decoded already in this run (from the current folder).
+bool isDecoded(const QString &name);
 /// A copy of bank(name).
 std::vector<Question> loadBank(const QString &name);
+/// Reads the banks from `folder` ("<folder>/<name>.json") from now on, forgetting those
+/// decoded so far; empty for the embedded banks, which the app always reads. For programs
+/// that measure or check other bank sets.
+void setBankFolder(const QString &folder);
 
 } // namespace inputData
 

@@ -52,17 +52,36 @@ struct MatchKey {
     bool operator==(const MatchKey &) const = default;
 };
 
-size_t qHash(const MatchKey &k, size_t seed = 0)
-{
-    return qHashMulti(seed, k.Q, k.A, k.B, k.C, k.R);
-}
-
 MatchKey matchKey(const Question &q)
 {
     QString text = q.Q;
     text.remove(u' ').remove(u'\n').remove(u'\u3000');
     auto bare = [](QString s) { return s.remove(u' '); };
     return {text, bare(q.A), bare(q.B), bare(q.C), q.R};
+}
+
+// A hash of matchKey(q), computed without building it: two questions with the same key have
+// the same hash. Lets a launch look at the few questions of a large book that may match.
+std::size_t matchHash(const Question &q)
+{
+    std::size_t h = 1469598103934665603ull;
+    auto mix = [&h](char16_t c) { h = (h ^ c) * 1099511628211ull; };
+    auto add = [&mix](const QString &text, bool questionText) {
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u == u' ' || (questionText && (u == u'\n' || u == u'\u3000')))
+                continue;
+            mix(u);
+        }
+        mix(0xFFFF); // never in a text: keeps "ab" + "c" apart from "a" + "bc"
+    };
+    add(q.Q, true);
+    add(q.A, false);
+    add(q.B, false);
+    add(q.C, false);
+    for (const QChar c : q.R)
+        mix(c.unicode());
+    return h;
 }
 
 bool hasNote(const QJsonObject &notebook, const QString &N)
@@ -127,20 +146,34 @@ QHash<QString, QJsonObject> objectsById(const QJsonObject &table)
     return byId;
 }
 
-// The set cut into the blocks that are shuffled.
-std::vector<std::vector<int>> passageBlocks(const BookView &book, const std::vector<int> &set)
+// Where the blocks start, for `count` passages of which `passage(i)` gives the i-th; see
+// passageBlockStarts().
+template <class Passage> std::vector<std::size_t> blockStarts(std::size_t count, Passage passage)
 {
-    std::vector<std::optional<QString>> passages;
-    passages.reserve(set.size());
-    for (int i : set)
-        passages.push_back(book[i].QQ);
-    const std::vector<std::size_t> starts = passageBlockStarts(passages);
-    std::vector<std::vector<int>> blocks;
-    for (std::size_t b = 0; b < starts.size(); ++b) {
-        const std::size_t end = b + 1 < starts.size() ? starts[b + 1] : set.size();
-        blocks.emplace_back(set.begin() + std::ptrdiff_t(starts[b]),
-                            set.begin() + std::ptrdiff_t(end));
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::optional<QString> &qq = passage(i);
+        const bool groupStart =
+            i > 0 && i + 1 < count && qq != passage(i - 1) && qq == passage(i + 1);
+        const bool alone = !qq || qq->isEmpty();
+        if (i == 0 || groupStart || alone)
+            starts.push_back(i);
     }
+    return starts;
+}
+
+// The set cut into the blocks that are shuffled: [begin, end) ranges of places in the set.
+std::vector<std::pair<std::size_t, std::size_t>> passageBlocks(const BookView &book,
+                                                               const std::vector<int> &set)
+{
+    const std::vector<std::size_t> starts =
+        blockStarts(set.size(), [&](std::size_t i) -> const std::optional<QString> & {
+            return book[set[i]].QQ;
+        });
+    std::vector<std::pair<std::size_t, std::size_t>> blocks;
+    blocks.reserve(starts.size());
+    for (std::size_t b = 0; b < starts.size(); ++b)
+        blocks.emplace_back(starts[b], b + 1 < starts.size() ? starts[b + 1] : set.size());
     return blocks;
 }
 
@@ -153,22 +186,34 @@ std::vector<std::vector<int>> passageBlocks(const BookView &book, const std::vec
 void shareExplanations(BookView &book, const std::vector<int> &set)
 {
     std::vector<bool> asked(std::size_t(book.size()), false);
-    for (int s : set)
+    QSet<std::size_t> wanted;
+    for (int s : set) {
         asked[std::size_t(s)] = true;
-    QHash<MatchKey, std::vector<int>> alike;
+        if (!book[s].Q.isEmpty())
+            wanted.insert(matchHash(book[s]));
+    }
+    if (wanted.isEmpty())
+        return;
+    // Only questions that may look like one of the set are kept, by hash; the keys themselves
+    // are compared when a question of the set looks at them.
+    QHash<std::size_t, std::vector<int>> alike;
     for (int i = 0; i < book.size(); ++i) {
         const Question &q = book[i];
-        if (asked[std::size_t(i)] || (q.Link && !q.Link->isEmpty()))
-            alike[matchKey(q)].push_back(i);
+        if (!asked[std::size_t(i)] && !(q.Link && !q.Link->isEmpty()))
+            continue;
+        const std::size_t h = matchHash(q);
+        if (wanted.contains(h))
+            alike[h].push_back(i);
     }
     for (int s : set) {
         const Question &q = book[s];
         if (q.Q.isEmpty())
             continue;
-        const std::vector<int> &group = *alike.constFind(matchKey(q));
+        const MatchKey key = matchKey(q);
+        const std::vector<int> &group = *alike.constFind(matchHash(q));
         for (auto it = group.rbegin(); it != group.rend(); ++it) {
             const Question &other = book[*it];
-            if (other.N != q.N && other.Link && !other.Link->isEmpty()) {
+            if (other.N != q.N && other.Link && !other.Link->isEmpty() && matchKey(other) == key) {
                 const std::optional<QString> link = other.Link;
                 const QString from = other.N;
                 Question &changed = book.edit(s);
@@ -204,16 +249,9 @@ bool validSortKey(double se)
 
 std::vector<std::size_t> passageBlockStarts(const std::vector<std::optional<QString>> &passages)
 {
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < passages.size(); ++i) {
-        const std::optional<QString> &qq = passages[i];
-        const bool groupStart =
-            i > 0 && i + 1 < passages.size() && qq != passages[i - 1] && qq == passages[i + 1];
-        const bool alone = !qq || qq->isEmpty();
-        if (i == 0 || groupStart || alone)
-            starts.push_back(i);
-    }
-    return starts;
+    return blockStarts(passages.size(), [&](std::size_t i) -> const std::optional<QString> & {
+        return passages[i];
+    });
 }
 
 QString normalizeQuestionText(const QString &text, bool keepSpaces)
@@ -333,11 +371,13 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
     // 6. Order.
     const std::optional<double> random = store.readKeyNumber(QStringLiteral("setting_random"));
     if ((random && *random == 0) || overall) {
-        std::vector<std::vector<int>> blocks = passageBlocks(book, set);
+        auto blocks = passageBlocks(book, set);
         shuffleTable(blocks, randomInt);
+        const std::vector<int> unshuffled = std::move(set);
         set.clear();
-        for (const std::vector<int> &block : blocks) {
-            set.insert(set.end(), block.begin(), block.end());
+        for (const auto &[begin, end] : blocks) {
+            set.insert(set.end(), unshuffled.begin() + std::ptrdiff_t(begin),
+                       unshuffled.begin() + std::ptrdiff_t(end));
             if (overall && set.size() > std::size_t(n))
                 break;
         }

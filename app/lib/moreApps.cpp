@@ -10,7 +10,7 @@ const QString &listJson()
 {
     static const QString text = QStringLiteral(R"json([
   {"A": "單字卡片", "iOS": "id1000000011", "Android": "app.vastelo.words",
-   "D": "英文單字與片語的記憶卡，依遺忘曲線安排每天的複習"},
+   "D": "英文單字與片語的記憶卡，依遺忘曲線安排複習"},
   {"A": "考試倒數", "iOS": "id1000000012", "Android": "app.vastelo.countdown",
    "D": "檢定與統測的倒數計時，排好每天的讀書進度"},
   {"A": "Vastelo題庫", "iOS": "id1000000000", "Android": "app.vastelo.quiz",

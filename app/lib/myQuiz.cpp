@@ -178,7 +178,8 @@ EditorState openEditor(Store &store, const std::optional<QString> &path,
         s.nowNum = std::clamp(nowNum.value_or(int(s.quiz.size())), 1, int(s.quiz.size()));
         return s;
     }
-    // A new quiz.
+    // A new quiz: its counter and its entry are one action.
+    StoreAction action(store);
     store.writeKeyFile(kCountKey, count + 1);
     bool numeric = false;
     const qint64 id = s.id.toLongLong(&numeric);
@@ -258,6 +259,7 @@ void setAnswer(Store &store, const QString &id, std::vector<Question> &quiz, int
 
 void retitle(Store &store, const QString &id, std::vector<Question> &quiz, const QString &title)
 {
+    StoreAction action(store);
     std::vector<QuizEntry> list = loadList(store);
     if (QuizEntry *e = findEntry(list, id)) {
         e->title = title;

@@ -54,20 +54,26 @@ QString withExplanationCount(const QString &title, const std::vector<Question> &
     return k > 0 ? title + QStringLiteral("(%1)").arg(k) : title;
 }
 
-FittedTitle fitQuizTitle(const QString &title, const MeasureText &widthOf)
+FittedTitle fitQuizTitle(const QString &title, const MeasureText &widthOf, double width)
 {
     FittedTitle f{title, 14};
     for (int step = 1; step <= kTitleSteps; ++step) {
-        if (widthOf(f.text, f.size) <= kTitleWidth)
+        if (widthOf(f.text, f.size) <= width)
             continue;
         f.size -= 0.5;
         const int space = f.text.indexOf(QLatin1Char(' '));
-        if (step >= kTitleBreakStep && space >= 0 && widthOf(f.text, f.size) > kTitleWidth) {
+        if (step >= kTitleBreakStep && space >= 0 && widthOf(f.text, f.size) > width) {
             f.text[space] = QLatin1Char('\n');
             f.size += 1;
         }
     }
     return f;
+}
+
+double titleWidthBeside(double counterLeft, double centre)
+{
+    constexpr double kCounterGap = 6;
+    return std::clamp(2 * (counterLeft - kCounterGap - centre), 0.0, kTitleWidth);
 }
 
 QString counterText(int position, int count)

@@ -30,10 +30,15 @@ struct FittedTitle {
     bool operator==(const FittedTitle &) const = default;
 };
 
-/// The title fitted into 230 units: from size 14, 20 steps; in each step in which it is wider
-/// than 230 the size drops by 0.5, and from the 13th step on, when it is then still too wide
-/// and holds a space, its first space becomes a line break and the size grows by 1.
-FittedTitle fitQuizTitle(const QString &title, const MeasureText &widthOf);
+/// The title fitted into `width` units (230 by default): from size 14, 20 steps; in each step
+/// in which it is wider than `width` the size drops by 0.5, and from the 13th step on, when it
+/// is then still too wide and holds a space, its first space becomes a line break and the
+/// size grows by 1.
+FittedTitle fitQuizTitle(const QString &title, const MeasureText &widthOf, double width = 230);
+
+/// The width a title centred at `centre` may take so that it ends at least 6 units before the
+/// counter that begins at `counterLeft`: at most 230.
+double titleWidthBeside(double counterLeft, double centre = 160);
 
 /// The position counter: "3/40".
 QString counterText(int position, int count);

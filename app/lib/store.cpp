@@ -16,6 +16,10 @@
 #include <cmath>
 #include <string>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcStore, "vastelo.store")
 
 namespace {
@@ -152,7 +156,10 @@ void appendJsonString(QByteArray &out, const QString &text)
     out += '"';
 }
 
-void appendJson(QByteArray &out, const QJsonValue &value)
+// Appends the text of `value`; `exact` becomes false when decoding the text would not give
+// the value back (a number rounded to 14 digits or without a decimal form, a text that is no
+// valid UTF-16).
+void appendJson(QByteArray &out, const QJsonValue &value, bool &exact)
 {
     switch (value.type()) {
     case QJsonValue::Bool:
@@ -163,14 +170,23 @@ void appendJson(QByteArray &out, const QJsonValue &value)
         if (std::isfinite(d)) {
             const std::string text = numberText(d);
             out.append(text.data(), static_cast<qsizetype>(text.size()));
+            if (exact && !(d == std::floor(d) && std::abs(d) < 1e14)) {
+                double back = 0;
+                const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
+                exact = res.ec == std::errc() && back == d;
+            }
         } else {
             out += "null";
+            exact = false;
         }
         return;
     }
-    case QJsonValue::String:
-        appendJsonString(out, value.toString());
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        exact = exact && text.isValidUtf16();
+        appendJsonString(out, text);
         return;
+    }
     case QJsonValue::Array: {
         out += '[';
         bool first = true;
@@ -178,7 +194,7 @@ void appendJson(QByteArray &out, const QJsonValue &value)
             if (!first)
                 out += ',';
             first = false;
-            appendJson(out, element);
+            appendJson(out, element, exact);
         }
         out += ']';
         return;
@@ -189,9 +205,10 @@ void appendJson(QByteArray &out, const QJsonValue &value)
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (it != object.begin())
                 out += ',';
+            exact = exact && it.key().isValidUtf16();
             appendJsonString(out, it.key());
             out += ':';
-            appendJson(out, it.value());
+            appendJson(out, it.value(), exact);
         }
         out += '}';
         return;
@@ -281,7 +298,8 @@ std::optional<double> parseNumber(const QString &text)
 QByteArray encodeJson(const QJsonValue &value)
 {
     QByteArray out;
-    appendJson(out, value);
+    bool exact = true;
+    appendJson(out, value, exact);
     return out;
 }
 
@@ -329,10 +347,57 @@ const QByteArray *Store::overlay(const QString &name) const
     return nullptr;
 }
 
+std::optional<Store::FileStamp> Store::stampOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{qint64(st.st_size),
+                     qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     quint64(st.st_ino)};
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    return FileStamp{info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000, 0};
+#endif
+}
+
+std::optional<Store::FileStamp> Store::trusted(const std::optional<FileStamp> &stamp)
+{
+    // A file changed within the file system's clock tick of now could change again with the
+    // same time and size: its stamp would not tell. Such a file is compared by its bytes.
+    constexpr qint64 kTickNs = 100'000'000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    if (!stamp || stamp->mtimeNs >= now - kTickNs)
+        return std::nullopt;
+    return stamp;
+}
+
+const QByteArray *Store::unchangedContent(const QString &name, const QString &path) const
+{
+    const auto it = m_parsed.find(name);
+    if (it == m_parsed.end() || !it->second.stamp)
+        return nullptr;
+    const std::optional<FileStamp> now = stampOf(path);
+    return now && *now == *it->second.stamp ? &it->second.bytes : nullptr;
+}
+
 void Store::put(const QString &name, QByteArray bytes)
 {
-    if (!pathOf(name))
+    const auto path = pathOf(name);
+    if (!path)
         return;
+    // Nothing is written when nothing would change: the action's own content, or the file's
+    // as a table read or written before knows it.
+    if (const QByteArray *written = overlay(name)) {
+        if (*written == bytes)
+            return;
+    } else if (const QByteArray *known = unchangedContent(name, *path)) {
+        if (*known == bytes)
+            return;
+    }
     if (m_depth == 0) {
         commitEntries({{name, std::move(bytes)}});
         return;
@@ -552,36 +617,57 @@ std::optional<double> Store::readKeyNumber(const QString &key)
 
 void Store::saveJsonTable(const std::optional<QJsonValue> &table, const QString &fileName)
 {
-    const QJsonValue value = table.value_or(QJsonValue());
-    keepDamagedBeforeSave(fileName, value);
-    put(fileName, encodeJson(value));
+    keepDamagedBeforeSave(fileName, table.value_or(QJsonValue()));
+    QByteArray bytes;
+    bool exact = true;
+    appendJson(bytes, table.value_or(QJsonValue()), exact);
+    put(fileName, bytes);
+    // Once these bytes are the file's, the next load finds them the same and decodes nothing.
+    // Should they never get there, the bytes differ and the file is decoded.
+    if (!pathOf(fileName))
+        return;
+    Parsed &parsed = m_parsed[fileName];
+    if (parsed.bytes == bytes)
+        return; // nothing was written, and the file's stamp still stands
+    if (!exact) {
+        m_parsed.erase(fileName); // the file decodes to another value than this one
+        return;
+    }
+    const bool null = !table || table->isNull() || table->isUndefined();
+    parsed = Parsed{std::nullopt, std::move(bytes), null ? QJsonValue() : *table, null};
 }
 
 void Store::keepDamagedBeforeSave(const QString &fileName, const QJsonValue &value)
 {
     // What this store wrote in the open action is its own; only the file on disk can be
-    // damaged, also one that no reader opened before this save.
+    // damaged, also one that no reader opened before this save. A table read or written
+    // before is known without reading the file again while its stamp stands.
     const auto path = pathOf(fileName);
     if (!path || overlay(fileName))
         return;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    file.close();
     QJsonValue old;
-    const Decoded decoded = decodeJson(bytes, old);
-    if (decoded == Decoded::Invalid) {
-        moveAside(*path, "does not decode as strict JSON");
-        return;
+    Decoded decoded = Decoded::Value;
+    if (unchangedContent(fileName, *path)) {
+        const Parsed &parsed = m_parsed.at(fileName);
+        old = parsed.value;
+        decoded = parsed.null ? Decoded::Null : Decoded::Value;
+    } else {
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        decoded = decodeJson(file.readAll(), old);
     }
     // Tables are objects or arrays: a scalar, or a table of the other kind than the one
     // that replaces it, is a file that its reader could not use.
-    const bool scalar = !old.isNull() && !old.isObject() && !old.isArray();
+    const bool scalar =
+        decoded == Decoded::Value && !old.isObject() && !old.isArray() && !old.isNull();
     const bool otherKind =
         (old.isObject() && value.isArray()) || (old.isArray() && value.isObject());
-    if (scalar || otherKind)
-        moveAside(*path, "holds another kind of value");
+    if (decoded != Decoded::Invalid && !scalar && !otherKind)
+        return;
+    m_parsed.erase(fileName);
+    moveAside(*path, decoded == Decoded::Invalid ? "does not decode as strict JSON"
+                                                 : "holds another kind of value");
 }
 
 std::optional<QJsonValue> Store::loadJsonTable(const QString &fileName, JsonKind expected)
@@ -591,38 +677,62 @@ std::optional<QJsonValue> Store::loadJsonTable(const QString &fileName, JsonKind
         return std::nullopt;
     QByteArray bytes;
     const QByteArray *written = overlay(fileName);
+    Parsed *parsed = nullptr;
+    std::optional<FileStamp> stamp;
     if (written) {
         bytes = *written;
     } else {
-        QFile file(*path);
-        if (!file.exists())
+        stamp = stampOf(*path);
+        if (!stamp)
             return std::nullopt;
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCWarning(lcStore) << "cannot read" << *path << ":" << file.errorString();
-            return std::nullopt;
+        const auto it = m_parsed.find(fileName);
+        parsed = it == m_parsed.end() ? nullptr : &it->second;
+        if (!parsed || parsed->stamp != stamp) {
+            QFile file(*path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                qCWarning(lcStore) << "cannot read" << *path << ":" << file.errorString();
+                return std::nullopt;
+            }
+            bytes = file.readAll();
+            if (parsed && parsed->bytes == bytes)
+                parsed->stamp = trusted(stamp);
+            else
+                parsed = nullptr;
         }
-        bytes = file.readAll();
     }
 
     QJsonValue value;
-    const Decoded decoded = decodeJson(bytes, value);
+    Decoded decoded;
+    if (parsed) {
+        value = parsed->value;
+        decoded = parsed->null ? Decoded::Null : Decoded::Value;
+    } else {
+        decoded = decodeJson(bytes, value);
+        // An action's own content is remembered by saveJsonTable() until it is the file's.
+        if (!written && decoded != Decoded::Invalid)
+            m_parsed[fileName] = Parsed{trusted(stamp), bytes, value, decoded == Decoded::Null};
+    }
     if (decoded == Decoded::Null)
         return std::nullopt;
     if (decoded == Decoded::Value && isKind(value, expected))
         return value;
     // What this store wrote itself is never moved aside; a caller reading it as another
     // kind gets nothing.
-    if (!written)
+    if (!written) {
+        m_parsed.erase(fileName);
         moveAside(*path, decoded == Decoded::Invalid ? "does not decode as strict JSON"
                                                      : "holds another kind of value");
+    }
     return std::nullopt;
 }
 
 void Store::keepAside(const QString &fileName)
 {
     const auto path = pathOf(fileName);
-    if (path && !overlay(fileName) && QFileInfo::exists(*path))
+    if (path && !overlay(fileName) && QFileInfo::exists(*path)) {
+        m_parsed.erase(fileName);
         moveAside(*path, "is unusable to its reader");
+    }
 }
 
 void Store::moveAside(const QString &path, const char *why)

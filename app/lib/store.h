@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -131,7 +132,29 @@ private:
     void keepDamagedBeforeSave(const QString &fileName, const QJsonValue &value);
     void failed(const QString &what);
 
+    /// What identifies a file's content without reading it: size, modification time, inode.
+    struct FileStamp {
+        qint64 size = -1;
+        qint64 mtimeNs = 0;
+        quint64 inode = 0;
+        bool operator==(const FileStamp &) const = default;
+    };
+    /// A table file as last read or written: its bytes and their decoded value. Served while
+    /// the file's stamp is unchanged, or its bytes are the same; never otherwise.
+    struct Parsed {
+        std::optional<FileStamp> stamp; ///< nothing until the file is seen with these bytes
+        QByteArray bytes;
+        QJsonValue value;
+        bool null = false; ///< the file holds null
+    };
+    static std::optional<FileStamp> stampOf(const QString &path);
+    /// `stamp`, unless it is too recent to tell the file's next change.
+    static std::optional<FileStamp> trusted(const std::optional<FileStamp> &stamp);
+    /// The bytes in the file, when a parsed table knows them and the file is unchanged.
+    const QByteArray *unchangedContent(const QString &name, const QString &path) const;
+
     QString m_dir;
+    std::map<QString, Parsed> m_parsed;
     storeDisk::Steps m_disk;
     int m_depth = 0;
     std::vector<storeDisk::Entry> m_pending;  ///< writes of the open action

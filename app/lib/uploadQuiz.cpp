@@ -310,12 +310,14 @@ void downloadQuiz(Context &ctx, const QString &code, std::function<void()> liste
             QJsonArray a;
             for (const Question &q : *quiz)
                 a.append(q.toJson());
-            // The file first: a copy that is not listed yet is harmless, a listed code
-            // without its new copy is not.
-            ctx.store.saveJsonTable(QJsonValue(a), cl::quizFile(cl::kDownloadedBook, code));
-            if (!recordDownload(ctx.store, code, title)) {
-                notify(ctx, kNotFound);
-                return;
+            {
+                // The copy and its list entry reach the disk together.
+                StoreAction action(ctx.store);
+                if (!recordDownload(ctx.store, code, title)) {
+                    notify(ctx, kNotFound);
+                    return;
+                }
+                ctx.store.saveJsonTable(QJsonValue(a), cl::quizFile(cl::kDownloadedBook, code));
             }
             notify(ctx, QStringLiteral("下載成功。"), title);
             if (listed)

@@ -141,9 +141,12 @@ void UISetting1Scene::drawItem(int item, double x, double y, bool locked, bool s
     DisplayObject *shown = nullptr;
     if (colourList) {
         const ap::Rgb &rgb = ap::palette()[std::size_t(item - 1)];
-        auto *disc = new RoundedRect(c, x, y, 26, 26 * r, 13 * std::min(1.0, r));
-        disc->setFillColor(Color{rgb.r, rgb.g, rgb.b, locked ? 0.3 : 1});
-        shown = disc;
+        if (Image *disc =
+                Image::create(c, QStringLiteral(":/images/circle.png"), x, y, 26, 26 * r)) {
+            disc->setTint(Color{rgb.r, rgb.g, rgb.b, 1});
+            disc->setAlpha(locked ? 0.3 : 1);
+            shown = disc;
+        }
     } else if (Image *icon = Image::create(c, ap::starIconPicture(item), x, y, 27.5, 27.5 * r)) {
         if (locked) {
             icon->setGreyscale(true);

@@ -77,7 +77,7 @@ void CardGameScene::chooseLevel()
     panel->setHitTestable(true);
     panel->onTouch([](const TouchEvent &) { return true; });
     auto *bar = new RoundedRect(view(), 160, top + header / 2, 200, header, 10);
-    bar->setFillColor(g.darkMode() ? Color::rgb255(37, 53, 78) : extras::theme(g));
+    bar->setFillColor(extras::theme(g));
     // Square off the bar's lower corners where it meets the panel.
     auto *barFoot = new Rect(view(), 160, top + header - 5, 200, 10);
     barFoot->setFillColor(bar->fillColor());
@@ -282,7 +282,7 @@ void CardGameScene::win()
 
     const double headerH = 36 * r, boxH = 120 * r;
     const double top = 240 - (headerH + boxH) / 2;
-    const Color theme = g.darkMode() ? Color::rgb255(37, 53, 78) : extras::theme(g);
+    const Color theme = extras::theme(g);
     auto *header = new Rect(overlay, 160, top + headerH / 2, 280, headerH);
     header->setFillColor(theme);
     auto *great = new Text(overlay, QStringLiteral("太棒了"), 160, top + headerH / 2,

@@ -1,5 +1,6 @@
 #include "scenes/level1.h"
 
+#include "bank/proofreading.h"
 #include "lib/alert.h"
 #include "lib/btn.h"
 #include "lib/inputData.h"
@@ -61,6 +62,12 @@ void Level1Scene::didShow()
 void Level1Scene::willHide()
 {
     hideHint();
+    // The reports belong to the list: they do not follow the user into a quiz.
+    for (const AlertId id : m_openChecks)
+        m_ctx.native.cancelAlert(id);
+    m_openChecks.clear();
+    m_checkQueue.clear();
+    m_nextCheck = 0;
 }
 
 void Level1Scene::reload()
@@ -92,13 +99,11 @@ void Level1Scene::build()
     collectChapters();
     runDesktopQuestionChecks();
 
-    // Counts of hearts, notes and stars; the star store is written back as it was read, so
-    // that it exists after the first visit.
+    // Counts of hearts, notes and stars; the star store exists after the first visit. One that
+    // is there already would be written back as it was read, so it is left alone.
     const cl::RecordTables records = cl::RecordTables::load(m_ctx.store);
     m_figures = cl::rowFigures(m_chapters, records);
-    const std::optional<QJsonValue> progress =
-        m_ctx.store.loadJsonTable(saveProgress::kFileName, JsonKind::Object);
-    if (!progress || progress->isObject())
+    if (!m_ctx.store.loadJsonTable(saveProgress::kFileName, JsonKind::Object))
         m_ctx.store.saveJsonTable(QJsonValue(records.saveProgress), saveProgress::kFileName);
 
     m_starPicture = cl::starPicture(m_ctx.store.readKeyNumber(QStringLiteral("starType")));
@@ -137,6 +142,8 @@ void Level1Scene::collectChapters()
     m_starCountAll.clear();
 
     g.cccVersion = cl::bookVersion(g.ccc, g.select0, g.select1, g.cccVersion);
+    if (m_ctx.stage.profile() == Profile::Win)
+        proofread(custom ? custom->questions : inputData::bookQuestions(g));
     if (custom)
         m_chapters = cl::bookChapters(g.ccc, g.select0, g.select1, custom->questions, &*custom);
     else
@@ -144,11 +151,57 @@ void Level1Scene::collectChapters()
             cl::bookChapters(g.ccc, g.select0, g.select1, inputData::bookQuestions(g));
 }
 
+void Level1Scene::proofread(const QuestionsByChapter &lists)
+{
+    const Globals &g = m_ctx.g;
+    std::vector<desktopChecks::ChapterList> chapters;
+    m_answerKeys.clear();
+    for (const CategoryRecord &r : g.ccc) {
+        if (r.C != g.select1 || r.B != g.select0)
+            continue;
+        const auto list = lists.find(r.P);
+        if (list == lists.end() || list->second.empty())
+            continue;
+        chapters.emplace_back(r.P, &list->second);
+        m_answerKeys.insert(r.P, proofreading::answerKey(list->second));
+    }
+    const QStringList mutedList = desktopChecks::loadMuted(m_ctx.store);
+    const QSet<QString> muted(mutedList.begin(), mutedList.end());
+    m_checkQueue = desktopChecks::bookAlerts(chapters, muted);
+}
+
 void Level1Scene::runDesktopQuestionChecks()
 {
-    if (m_ctx.stage.profile() != Profile::Win)
-        return;
-    // The proofreading checks of the desktop build go here, over m_chapters.
+    // A new build checks again from the start: what the last one still had queued is dropped.
+    m_nextCheck = 0;
+    m_firstFailingKey = m_checkQueue.empty() ? QString() : m_checkQueue.front().key;
+    showQueuedChecks();
+}
+
+void Level1Scene::showQueuedChecks()
+{
+    // A book with hundreds of suspect questions opens a few alerts at a time; they leave the
+    // list usable, and each one answered lets the next one in.
+    constexpr std::size_t kOpenAtOnce = 3;
+    while (m_openChecks.size() < kOpenAtOnce && m_nextCheck < m_checkQueue.size()) {
+        const desktopChecks::CheckAlert &a = m_checkQueue[m_nextCheck++];
+        QPointer<Level1Scene> self(this);
+        Store *store = &m_ctx.store;
+        const QString first = m_firstFailingKey;
+        auto id = std::make_shared<AlertId>(0);
+        *id = m_ctx.native.showNotice(
+            a.key, a.message, {QStringLiteral("OK"), QStringLiteral("不再顯示")},
+            [self, store, first, id](int index) {
+                // "不再顯示" mutes the build's first failing question, whichever alert it is on.
+                if (index == 2 && !first.isEmpty())
+                    desktopChecks::mute(*store, first);
+                if (!self)
+                    return;
+                std::erase(self->m_openChecks, *id);
+                self->showQueuedChecks();
+            });
+        m_openChecks.push_back(*id);
+    }
 }
 
 void Level1Scene::resumeDesktopQuiz()
@@ -238,8 +291,11 @@ void Level1Scene::drawList(double bottom)
     // "我製作的試題" hides its overall row, and has one only while it holds a quiz.
     if (!m_madeBook || !m_chapters.empty()) {
         insert(m_madeBook ? 0 : m_rowHeight);
-        m_ctx.store.saveJsonTable(QJsonValue(cl::starSummary(m_chapters, m_figures)),
-                                  cl::starSummaryFile(m_bookCode));
+        // Written when it changed only: a visit that earned nothing writes nothing.
+        const QJsonValue summary(cl::starSummary(m_chapters, m_figures));
+        const QString file = cl::starSummaryFile(m_bookCode);
+        if (m_ctx.store.loadJsonTable(file) != summary)
+            m_ctx.store.saveJsonTable(summary, file);
     }
     for (std::size_t k = 0; k < m_chapters.size(); ++k)
         insert(m_rowHeight);

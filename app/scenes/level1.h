@@ -2,8 +2,11 @@
 
 #include "lib/chapterList.h"
 #include "lib/context.h"
+#include "lib/desktopChecks.h"
 #include "platform/composer.h"
 #include "scenes/recordPanels.h"
+
+#include "platform/native/native.h"
 
 #include <QPointer>
 #include <memory>
@@ -52,6 +55,11 @@ private:
     /// The desktop build's proofreading checks of the chapters' questions; the place where they
     /// run in the build, after the question lists are made.
     void runDesktopQuestionChecks();
+    /// The desktop build's proofreading of the book's bank lists, before the rows take them:
+    /// the check alerts and each chapter's answer key.
+    void proofread(const QuestionsByChapter &lists);
+    /// Opens queued check alerts while fewer than a few are open.
+    void showQueuedChecks();
     /// The desktop build's resume of a quiz left open at exit; the last step of the build.
     void resumeDesktopQuiz();
     void drawTopBar();
@@ -73,7 +81,8 @@ private:
     // Rows and panels (level1Rows.cpp).
     void renderRow(platform::TableRow &row);
     void rowTouched(const platform::RowTouchEvent &e);
-    void addCountArea(platform::Group *rowView, int row, RecordKind kind, double x, double h);
+    void addCountArea(platform::Group *rowView, int row, RecordKind kind,
+                      const chapterList::CountPlace &place, double h);
     void addStarArea(platform::Group *rowView, int row, double h);
     void addEditArea(platform::Group *rowView, int row, double h);
     void showHint(platform::Group *rowView, const QString &text, double x);
@@ -96,6 +105,13 @@ private:
     double m_rowHeight = 49;
     /// Stars earned and attainable per row as the rows were drawn, indexed by row - 1.
     std::vector<double> m_starCount, m_starCountAll;
+
+    // The desktop build's checks: what this build found, what is still to show, what is open.
+    std::vector<desktopChecks::CheckAlert> m_checkQueue;
+    std::size_t m_nextCheck = 0;
+    std::vector<platform::AlertId> m_openChecks;
+    QString m_firstFailingKey;
+    QHash<QString, QString> m_answerKeys; ///< chapter code -> answer key
 
     bool m_rowsLocked = false;
     platform::ClockId m_unlockTimer = 0, m_scrollTimer = 0;

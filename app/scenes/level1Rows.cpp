@@ -9,6 +9,8 @@
 #include "platform/widgets/tableview.h"
 #include "scenes/level1.h"
 
+#include "bank/proofreading.h"
+
 #include <QPointer>
 #include <cmath>
 #include <memory>
@@ -28,7 +30,8 @@ const QString kFirstStar = QStringLiteral(":/images/star1.png");
 const Color kStarGold = Color::rgb255(236, 170, 20);
 const Color kDarkHighlight = Color::rgb255(52, 66, 96);
 constexpr double kLabelLeft = 12, kLabelMaxWidth = 220;
-constexpr double kHeartX = 256, kNoteX = 216, kCountAreaWidth = 40;
+constexpr double kCountsGap = 4; // between the counts and the star record or edit icon
+constexpr double kEditIconX = 320 - 24, kEditIconWidth = 18;
 constexpr double kStarAreaWidth = 48, kStarIconX = 281, kPercentX = 290, kPercentMaxWidth = 26;
 constexpr double kHandOff = 10;
 
@@ -82,11 +85,12 @@ void pressArea(Group *rowView, TableView *list, const QString &name, double x, d
     area->onTap([](const TapEvent &) { return true; });
 }
 
-Text *boldCount(Group *g, const QString &text, double x, double y, Color c)
+Text *boldCount(Group *g, const QString &text, double x, double y, Color c, const QString &name)
 {
     auto *t = new Text(g, text, x, y, TextOptions{Font::SansBold, 12, 0, TextAlign::Left});
     t->setAnchor(0, 0.5);
     t->setColor(c);
+    t->setObjectName(name);
     return t;
 }
 
@@ -123,8 +127,9 @@ void Level1Scene::renderRow(TableRow &row)
     line->setStrokeWidth(0.8);
 
     const cl::Chapter *chapter = index > 0 ? &m_chapters[std::size_t(index - 1)] : nullptr;
-    const QString code = chapter ? chapter->code : QString();
-    const double labelY = code.isEmpty() ? h / 2 : h * 0.36;
+    const QString second =
+        chapter ? cl::rowSecondLine(*chapter, m_ctx.stage.profile() == Profile::Win) : QString();
+    const double labelY = second.isEmpty() ? h / 2 : h * 0.36;
     auto *label = new Text(v, chapter ? chapter->record.A : kOverallLabel, kLabelLeft, labelY,
                            TextOptions{Font::Sans, g.rowLabelSize * 0.88, 0, TextAlign::Left});
     label->setAnchor(0, 0.5);
@@ -134,30 +139,46 @@ void Level1Scene::renderRow(TableRow &row)
             label->setFontSize(s);
             return label->width();
         }));
-    if (!code.isEmpty()) {
-        auto *codeLine =
-            new Text(v, QStringLiteral("試題代碼 : ") + code, kLabelLeft, h * 0.74,
-                     TextOptions{Font::Sans, g.rowLabelSize * 0.58, 0, TextAlign::Left});
+    if (!second.isEmpty()) {
+        auto *codeLine = new Text(v, second, kLabelLeft, h * 0.74,
+                                  TextOptions{Font::Sans, g.rowLabelSize * 0.58, 0, TextAlign::Left});
+        codeLine->setObjectName(QStringLiteral("rowSecondLine"));
         codeLine->setAnchor(0, 0.5);
         codeLine->setColor(dark ? Color::grey(0.7, 0.8) : Color::grey(0.45, 0.8));
     }
 
+    // The counts stand left of the star record (or of the edit icon), laid out by the
+    // measured widths of their texts, so that three digits do not run under an icon.
     const double iconW = 14, iconH = 14 * r;
-    double countX = kHeartX;
-    if (f.hearts > 0) {
-        if (Image *heart = Image::create(v, QStringLiteral(":/images/heart1.png"), countX - 8,
-                                         h / 2, iconW, iconW * 0.82 * r))
+    Text *heartCount = f.hearts > 0 ? boldCount(v, QStringLiteral("x%1").arg(f.hearts), 0, h / 2,
+                                                theme, QStringLiteral("heartCount"))
+                                    : nullptr;
+    Text *noteCount = f.notes > 0 ? boldCount(v, QStringLiteral("x%1").arg(f.notes), 0, h / 2,
+                                              theme, QStringLiteral("noteCount"))
+                                  : nullptr;
+    const double right =
+        (m_madeBook ? kEditIconX - kEditIconWidth / 2 : kStarIconX - iconW / 2) - kCountsGap;
+    const cl::CountLayout places = cl::layoutCounts(right, heartCount ? heartCount->width() : 0,
+                                                    noteCount ? noteCount->width() : 0, iconW);
+    if (heartCount) {
+        const cl::CountPlace &c = *places.hearts;
+        heartCount->setX(c.textX);
+        if (Image *heart = Image::create(v, QStringLiteral(":/images/heart1.png"), c.iconX, h / 2,
+                                         iconW, iconW * 0.82 * r)) {
             heart->setTint(theme);
-        boldCount(v, QStringLiteral("x%1").arg(f.hearts), countX, h / 2, theme);
-        addCountArea(v, index, RecordKind::Hearts, countX, h);
-        countX = kNoteX;
+            heart->setObjectName(QStringLiteral("heartIcon"));
+        }
+        addCountArea(v, index, RecordKind::Hearts, c, h);
     }
-    if (f.notes > 0) {
-        if (Image *note = Image::create(v, QStringLiteral(":/lib/notebook/note2.png"), countX - 8,
-                                        h / 2, iconW, iconH))
+    if (noteCount) {
+        const cl::CountPlace &c = *places.notes;
+        noteCount->setX(c.textX);
+        if (Image *note = Image::create(v, QStringLiteral(":/lib/notebook/note2.png"), c.iconX,
+                                        h / 2, iconW, iconH)) {
             note->setTint(theme);
-        boldCount(v, QStringLiteral("x%1").arg(f.notes), countX, h / 2, theme);
-        addCountArea(v, index, RecordKind::Notes, countX, h);
+            note->setObjectName(QStringLiteral("noteIcon"));
+        }
+        addCountArea(v, index, RecordKind::Notes, c, h);
     }
 
     if (m_madeBook) {
@@ -167,17 +188,19 @@ void Level1Scene::renderRow(TableRow &row)
     if (Image *star = Image::create(v, m_starPicture, kStarIconX, h / 2, iconW, iconH)) {
         if (m_starPicture == kFirstStar)
             star->setTint(Color::rgb255(255, 196, 38));
+        star->setObjectName(QStringLiteral("starIcon"));
     }
     addStarArea(v, index, h);
 }
 
-void Level1Scene::addCountArea(Group *rowView, int row, RecordKind kind, double x, double h)
+void Level1Scene::addCountArea(Group *rowView, int row, RecordKind kind,
+                               const cl::CountPlace &place, double h)
 {
     const bool hearts = kind == RecordKind::Hearts;
     QPointer<Group> view(rowView);
-    const double hintX = std::min(x, 320.0 - 80);
+    const double hintX = std::min(place.textX, 320.0 - 80);
     pressArea(rowView, m_list, hearts ? QStringLiteral("heartArea") : QStringLiteral("noteArea"),
-              x, h / 2, kCountAreaWidth, h,
+              place.areaX, h / 2, place.areaWidth, h,
               {[this, view, hearts, hintX] {
                    if (view)
                        showHint(view, hearts ? kHeartHint : kNoteHint, hintX);
@@ -240,8 +263,9 @@ void Level1Scene::addStarArea(Group *rowView, int row, double h)
 void Level1Scene::addEditArea(Group *rowView, int row, double h)
 {
     const Globals &g = m_ctx.g;
-    if (Image *edit = Image::create(rowView, QStringLiteral(":/images/edit.png"), 320 - 24, h / 2,
-                                    18, 18 * m_ctx.stage.metrics().aspectFactor)) {
+    if (Image *edit =
+            Image::create(rowView, QStringLiteral(":/images/edit.png"), kEditIconX, h / 2,
+                          kEditIconWidth, kEditIconWidth * m_ctx.stage.metrics().aspectFactor)) {
         edit->setTint(g.darkMode() ? Color::grey(0.85) : Color{g.rgb1, g.rgb2, g.rgb3, 1});
         edit->setObjectName(QStringLiteral("editIcon"));
     }
@@ -296,6 +320,11 @@ void Level1Scene::openPanel(int row, std::optional<RecordKind> kind)
     data.hasStars = f.stars > 0;
     if (m_downloadedBook && row > 0)
         data.code = m_chapters[std::size_t(row - 1)].path;
+    if (m_ctx.stage.profile() == Profile::Win && !m_downloadedBook && row > 0) {
+        const QString P = m_chapters[std::size_t(row - 1)].record.P;
+        data.answerKeyTitle = P;
+        data.answerKey = m_answerKeys.value(P, proofreading::answerKey({}));
+    }
     PanelActions actions = panelActions(row, saveProgress::kFileName);
     const QString code = data.code;
     actions.deleteQuiz = [this, code] {

@@ -21,6 +21,7 @@ using namespace platform;
 namespace {
 const QString kChapterList = QStringLiteral("level1");
 constexpr double kTitleSize = 14;
+constexpr double kCounterRight = 312;
 } // namespace
 
 QuizScene::QuizScene(Context &ctx) : m_ctx(ctx), m_swipe(ctx.stage.profile() == Profile::Android)
@@ -186,28 +187,34 @@ void QuizScene::buildTopBar()
     backBtn(
         m_ctx, [this] { leaveByBackButton(); }, v);
 
-    QString title = quizRules::quizTitle(g.select0, g.select1, g.select2Title);
-    if (m_ctx.stage.profile() == Profile::Win)
-        title = quizRules::withExplanationCount(title, g.quizArray);
-    auto *text = new Text(v, title, 160, g.topBgY0 + g.topBgY / 2,
-                          TextOptions{Font::Sans, kTitleSize, 0, TextAlign::Center});
-    const quizRules::FittedTitle fitted =
-        quizRules::fitQuizTitle(title, [text](const QString &t, double size) {
-            text->setText(t);
-            text->setFontSize(size);
-            return text->width();
-        });
-    text->setText(fitted.text);
-    text->setFontSize(fitted.size);
-    text->setColor(Color::grey(1));
-    text->setObjectName(QStringLiteral("quizTitle"));
-
-    m_counter = new Text(v, quizRules::counterText(m_run.nowNum, m_run.size()), 312,
+    // The counter, right-aligned, is widest at the last position: the title keeps its gap
+    // to that width, so that it never touches the counter on any question.
+    m_counter = new Text(v, quizRules::counterText(m_run.size(), m_run.size()), kCounterRight,
                          g.topBgY0 + g.topBgY / 2,
                          TextOptions{Font::Sans, kTitleSize, 0, TextAlign::Right});
     m_counter->setAnchor(1, 0.5);
     m_counter->setColor(Color::grey(1));
     m_counter->setObjectName(QStringLiteral("quizCounter"));
+    const double titleWidth = quizRules::titleWidthBeside(kCounterRight - m_counter->width());
+    m_counter->setText(quizRules::counterText(m_run.nowNum, m_run.size()));
+
+    QString title = quizRules::quizTitle(g.select0, g.select1, g.select2Title);
+    if (m_ctx.stage.profile() == Profile::Win)
+        title = quizRules::withExplanationCount(title, g.quizArray);
+    auto *text = new Text(v, title, 160, g.topBgY0 + g.topBgY / 2,
+                          TextOptions{Font::Sans, kTitleSize, 0, TextAlign::Center});
+    const quizRules::FittedTitle fitted = quizRules::fitQuizTitle(
+        title,
+        [text](const QString &t, double size) {
+            text->setText(t);
+            text->setFontSize(size);
+            return text->width();
+        },
+        titleWidth);
+    text->setText(fitted.text);
+    text->setFontSize(fitted.size);
+    text->setColor(Color::grey(1));
+    text->setObjectName(QStringLiteral("quizTitle"));
 }
 
 void QuizScene::buildBottomBar()

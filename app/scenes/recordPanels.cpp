@@ -27,6 +27,7 @@ constexpr double kResetWidth = 100, kResetHeight = 32;
 const Color kDarkCard = Color::rgb255(46, 50, 64);
 const Color kDarkBand = Color::rgb255(44, 82, 140);
 const Color kDarkChoice = Color::rgb255(52, 60, 78);
+const Color kDarkDisabledChoice = Color::rgb255(40, 46, 60);
 const Color kStarGold = Color::rgb255(255, 196, 38);
 
 /// One open panel: its group, the shared values it draws with, and its actions.
@@ -197,11 +198,19 @@ void openStarsPanel(Context &ctx, Group *parent, const StarsPanelData &data, Pan
     for (int i = 1; i <= 3; ++i) {
         const int count = data.counts[std::size_t(i - 1)];
         const double h = kChoiceHeight * r, cy = y + h / 2;
+        const bool enabled = count > 0;
+        // A disabled row still covers the list and takes its touches: it is drawn in a dimmer
+        // opaque colour, and a shape under it swallows what the disabled button lets through,
+        // so that a tap on it neither reaches the dim layer (which would close the panel) nor
+        // the list.
+        if (!enabled)
+            blockTouches(p->group, 160, cy, kStarsWidth, h);
         ButtonOptions o;
         o.look = ButtonOptions::Look::Rect;
         o.width = kStarsWidth;
         o.height = h;
-        o.fill = p->dark ? kDarkChoice : Color::grey(0.97);
+        o.fill = enabled ? (p->dark ? kDarkChoice : Color::grey(0.97))
+                         : (p->dark ? kDarkDisabledChoice : Color::grey(0.9));
         o.fillOver = p->dark ? Color::rgb255(70, 80, 104) : Color::grey(0.86);
         o.onRelease = [p, i](const TouchEvent &) {
             QuizFilter f;
@@ -210,15 +219,17 @@ void openStarsPanel(Context &ctx, Group *parent, const StarsPanelData &data, Pan
         };
         auto *choice = new Button(p->group, 160, cy, o);
         choice->setObjectName(QStringLiteral("starChoice%1").arg(i));
-        choice->setEnabled(count > 0);
-        if (count == 0)
-            choice->setAlpha(0.45);
+        choice->setEnabled(enabled);
+        const double inkAlpha = enabled ? 1 : 0.45;
         for (int s = 0; s < 3; ++s) {
             const double sx = left + 16 + s * 19;
-            Image::create(p->group, kEmptyStar, sx, cy, 17, 17 * r);
+            if (Image *empty = Image::create(p->group, kEmptyStar, sx, cy, 17, 17 * r))
+                empty->setAlpha(inkAlpha);
             if (s < i - 1) {
-                if (Image *filled = Image::create(p->group, kFilledStar, sx, cy, 17, 17 * r))
+                if (Image *filled = Image::create(p->group, kFilledStar, sx, cy, 17, 17 * r)) {
                     filled->setTint(kStarGold);
+                    filled->setAlpha(inkAlpha);
+                }
             }
         }
         const QString label = i == 1 ? QStringLiteral("測驗0顆星星的題目")
@@ -231,10 +242,8 @@ void openStarsPanel(Context &ctx, Group *parent, const StarsPanelData &data, Pan
                            cy, TextOptions{Font::Sans, rowLabelSize * 0.8, 0, TextAlign::Right});
         n->setAnchor(1, 0.5);
         n->setColor(p->ink());
-        if (count == 0) {
-            text->setAlpha(0.45);
-            n->setAlpha(0.45);
-        }
+        text->setAlpha(inkAlpha);
+        n->setAlpha(inkAlpha);
         if (i < 3) {
             auto *line = new Line(p->group, left, y + h, left + kStarsWidth, y + h);
             line->setStrokeColor(p->dark ? Color::grey(0.35) : Color::grey(0.85));
@@ -267,6 +276,15 @@ void openStarsPanel(Context &ctx, Group *parent, const StarsPanelData &data, Pan
         roundedButton(
             *p, 160, resetY, kResetWidth, kResetHeight * r, QStringLiteral("刪除試題"), 13, false,
             [p](const TouchEvent &) { confirm(p, kDeleteMessage, p->actions.deleteQuiz); });
+    }
+    if (data.answerKey) {
+        const QString title = data.answerKeyTitle, key = *data.answerKey;
+        Button *answers = roundedButton(
+            *p, 160, resetY + 35 * r, kResetWidth, kResetHeight * r, QStringLiteral("顯示答案"), 13,
+            false, [p, title, key](const TouchEvent &) {
+                p->ctx.native.showAlert(title, key, {QStringLiteral("OK")});
+            });
+        answers->setObjectName(QStringLiteral("showAnswers"));
     }
 }
 

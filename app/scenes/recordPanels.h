@@ -44,13 +44,17 @@ struct StarsPanelData {
     std::array<int, 3> counts{}; ///< [i]: questions within the star limit i
     bool hasStars = false;       ///< the row holds at least one star: the reset is offered
     QString code; ///< a row of "我下載的試題": the quiz's code ("刪除試題")
+    /// The desktop build, on a chapter row that is no downloaded quiz: "顯示答案" shows
+    /// `answerKey` in a native alert titled `answerKeyTitle` (the chapter's code).
+    std::optional<QString> answerKey;
+    QString answerKeyTitle;
 };
 
 /// The stars panel of a row: the band "依照星星數量測驗", three choice rows (a row counting 0
 /// is disabled) that start the quiz with the star limit 0, 1 or 2, two lines of explanation,
 /// the reset button "重置星星數量" when the row has stars, and on a downloaded quiz's row its
-/// code and "刪除試題" over the reset button's place. Confirmations are native alerts. Made
-/// in and owned by `parent`.
+/// code and "刪除試題" over the reset button's place, and "顯示答案" under it when the data
+/// carries an answer key. Confirmations are native alerts. Made in and owned by `parent`.
 void openStarsPanel(Context &ctx, platform::Group *parent, const StarsPanelData &data,
                     PanelActions actions);
 

@@ -117,9 +117,12 @@ void SettingScene::buildRows()
                 m_ctx.g.UI_settingSelect = 1;
                 composer().gotoScene(QStringLiteral("UI_setting1"));
             });
-            auto *disc = new RoundedRect(c, kRightX, y, 20, 20 * r, 10 * std::min(1.0, r));
-            disc->setFillColor(extras::theme(g));
-            disc->setObjectName(QStringLiteral("themeDisc"));
+            // A tinted picture stays round however the screen is stretched.
+            if (Image *disc = Image::create(c, QStringLiteral(":/images/circle.png"), kRightX, y,
+                                            20, 20 * r)) {
+                disc->setTint(extras::theme(g));
+                disc->setObjectName(QStringLiteral("themeDisc"));
+            }
             break;
         }
         case 2: {

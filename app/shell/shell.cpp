@@ -1,16 +1,19 @@
 #include "shell/shell.h"
 
 #include "lib/alert.h"
+#include "lib/inputData.h"
 #include "lib/store.h"
 #include "platform/clock.h"
 #include "platform/composer.h"
 #include "platform/native/native.h"
 #include "platform/stage.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcShell, "vastelo.shell")
@@ -26,12 +29,33 @@ constexpr double kTrackingRetryMs = 3000;
 constexpr int kTrackingRetries = 10;
 constexpr double kVersionDate = 20190603;
 const QString kQuiz = QStringLiteral("quiz");
+
+// The start-up trace (QT_LOGGING_RULES="vastelo.startup.debug=true"): each step's time since
+// the program's libraries were loaded, to see where the first screen's time goes.
+Q_LOGGING_CATEGORY(lcStartup, "vastelo.startup", QtWarningMsg)
+const QElapsedTimer &sinceLoad()
+{
+    static const QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer;
+}
+// Starts the timer while the program is being loaded, before main().
+const bool kTimerStarted = sinceLoad().isValid();
+
+void trace(const char *step)
+{
+    qCDebug(lcStartup, "%7.1f ms  %s", double(sinceLoad().nsecsElapsed()) / 1e6, step);
+}
 }  // namespace
 
 Shell::Shell(Context &ctx, QObject *parent) : QObject(parent), m_ctx(ctx) {}
 
 void Shell::start()
 {
+    trace("start-up sequence begins");
     Globals &g = m_ctx.g;
     Store &store = m_ctx.store;
     const Profile profile = m_ctx.stage.profile();
@@ -103,6 +127,7 @@ void Shell::start()
     }, 0, this);
     // 16. The first screen.
     m_ctx.clock.after(kFirstScreenDelayMs, [this] { openFirstScreen(); }, 1, this);
+    trace("start-up sequence done; the first screen waits its delay");
     // 17. The desktop resume record and the exit handler.
     if (profile == Profile::Win) {
         g.LLLLL = QJsonObject();
@@ -160,7 +185,29 @@ void Shell::openFirstScreen()
     m_ctx.g.isNetWorkConnection = true;
     const auto select0 = m_ctx.store.readKeyNumber(QStringLiteral("select0"));
     const bool none = select0 && *select0 == 0;
+    trace("first screen opens");
     m_ctx.composer.gotoScene(none ? QStringLiteral("covermenu") : QStringLiteral("level0"));
+    trace("first screen built");
+    prefetchBanks();
+}
+
+// The banks are decoded while the first screen is looked at, one bank every other frame (a
+// fraction of a frame each), so that the first chapter list finds them decoded as every later
+// one does.
+void Shell::prefetchBanks()
+{
+    QStringList names;
+    for (const inputData::TradeBank &b : inputData::tradeBanks())
+        names << b.prefix;
+    names << QStringLiteral("common1") << QStringLiteral("common2") << inputData::entranceKeys();
+    constexpr double kEveryOtherFrameMs = 2000.0 / 60;
+    auto next = std::make_shared<qsizetype>(0); // the clock may call copies of the function
+    m_ctx.clock.after(kEveryOtherFrameMs,
+                      [names, next] {
+                          if (*next < names.size())
+                              inputData::bank(names[(*next)++]);
+                      },
+                      int(names.size()), this);
 }
 
 bool Shell::onBackKey()

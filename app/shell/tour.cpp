@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace vastelo {
 
@@ -20,7 +22,8 @@ namespace {
 
 const QString kCategory = QStringLiteral("丙級檢定題庫");
 const QString kBook = QStringLiteral("烘焙食品");
-constexpr double kSettleMs = 300; // a screen's timers and transitions run out in this time
+constexpr double kSettleMs = 300;        // a screen's timers and transitions run out in this time
+constexpr double kResultsCountMs = 1500; // the results count the new stars in after 1 s
 constexpr int kMostQuestionsTried = 40;
 
 /// One walk in one mode. Every step names the screen it expects; `fail` stops the walk.
@@ -35,7 +38,8 @@ public:
 
 private:
     bool boot();
-    bool step(const QString &name, const QString &scene, const QString &mustShow = {});
+    bool step(const QString &name, const QString &scene, const QString &mustShow = {},
+              double settleMs = kSettleMs);
     bool tap(const QString &key, const QString &what);
     const Question *shownQuestion() const;
     bool answer(bool right);
@@ -56,10 +60,15 @@ bool Walk::boot()
         m_failure = QStringLiteral("no scratch documents folder");
         return false;
     }
-    if (m_dark) {
-        QFile mode(m_docs.filePath(QStringLiteral("page07_mode11")));
-        if (!mode.open(QIODevice::WriteOnly) || mode.write("0.95") != 4) {
-            m_failure = QStringLiteral("cannot prepare dark mode");
+    // Questions in the bank's order (the settings screen's choice), so that every walk meets
+    // the same questions; dark mode for the second walk.
+    std::vector<std::pair<QString, QByteArray>> keys{{QStringLiteral("setting_random"), "1"}};
+    if (m_dark)
+        keys.emplace_back(QStringLiteral("page07_mode11"), "0.95");
+    for (const auto &[key, value] : keys) {
+        QFile file(m_docs.filePath(key));
+        if (!file.open(QIODevice::WriteOnly) || file.write(value) != value.size()) {
+            m_failure = QStringLiteral("cannot prepare the scratch folder");
             return false;
         }
     }
@@ -81,9 +90,10 @@ bool Walk::boot()
     return true;
 }
 
-bool Walk::step(const QString &name, const QString &scene, const QString &mustShow)
+bool Walk::step(const QString &name, const QString &scene, const QString &mustShow,
+                double settleMs)
 {
-    m_driver->advance(kSettleMs);
+    m_driver->advance(settleMs);
     const QString current = m_app->composer().currentName();
     if (current != scene) {
         m_failure =
@@ -182,7 +192,7 @@ QString Walk::run()
         tap(QStringLiteral("結束測驗"), QStringLiteral("end")) &&
         tap(QStringLiteral("YES"), QStringLiteral("end prompt")) &&
         step(QStringLiteral("results"), QStringLiteral("gameover"),
-             QStringLiteral("gameoverScore")) &&
+             QStringLiteral("gameoverScore"), kResultsCountMs) &&
         tap(QStringLiteral("返 回"), QStringLiteral("back from the results")) &&
         tap(QStringLiteral("statisticsButton"), QStringLiteral("statistics")) &&
         step(QStringLiteral("statistics"), QStringLiteral("statistics")) &&

@@ -150,7 +150,7 @@ public:
 };
 
 // One client connection: reads one request at a time, hands it to the service on the work
-// pool and writes the reply. Everything of a session runs on its own strand.
+// pool and writes the reply. Everything of a session runs on the thread of its event loop.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(HttpServer::Impl &server, tcp::socket socket, std::string peer)
@@ -295,16 +295,17 @@ private:
         m_request.ownerToken = std::string(header["X-Owner-Token"]);
         m_request.range = std::string(header[http::field::range]);
         m_keepAlive = header.keep_alive();
+        const bool hasBody = !m_parser->is_done();
         // One range at most: a list of ranges would make the reply a multipart document many
         // times the size of the file.
         if (m_request.range.find(',') != std::string::npos) {
             HttpResponse reply =
                 HttpResponse::refusal(416, "", "range list", "more than one range");
+            reply.close = hasBody; // its body stays unread
             return respond(std::move(reply));
         }
 
         Admission admission = m_server.service.admit(m_request);
-        const bool hasBody = !m_parser->is_done();
         if (admission.reply) {
             if (hasBody)
                 admission.reply->close = true; // its body stays unread
@@ -317,6 +318,10 @@ private:
         if ((length && *length > m_bodyLimit) || m_bodyLimit == 0)
             return refuseBodyTooLarge();
         m_parser->body_limit(m_bodyLimit);
+        // A chunked body would otherwise grow by doubling, holding up to twice the limit
+        // while it is copied; with a length the parser reserves that length itself.
+        if (!length)
+            m_parser->get().body().reserve(m_bodyLimit);
         if (beast::iequals(header[http::field::expect], "100-continue"))
             return sendContinue();
         readBody();
@@ -374,12 +379,17 @@ private:
             if (error || generation != self->m_generation || self->m_answered)
                 return;
             self->m_answered = true;
-            self->respond(HttpResponse::refusal(503, "Error", "slow work",
-                                                "no answer within the deadline of the work pool"));
+            HttpResponse late = HttpResponse::refusal(
+                503, "Error", "slow work", "no answer within the deadline of the work pool");
+            // The work goes on and its result is dropped; closing keeps it from being taken
+            // for the answer to a next request on this connection.
+            late.close = true;
+            self->respond(std::move(late));
         });
         // The session keeps what the log needs; the work gets the body.
+        std::string body = std::move(m_request.body);
         HttpRequest request = m_request;
-        request.body = std::move(m_request.body);
+        request.body = std::move(body);
         net::post(m_server.work, [self = shared_from_this(), request = std::move(request)] {
             HttpResponse reply;
             try {

@@ -43,6 +43,27 @@ TEST(OptionsTest, ReadsEveryOption)
     EXPECT_EQ(corrections->command, Options::Command::Corrections);
     EXPECT_EQ(corrections->correctionsFile, "fix.json");
     EXPECT_EQ(corrections->dataDir, "d");
+
+    const auto limits =
+        parseOptions({"--io-threads", "3", "--report-limit", "2", "--max-connections", "100",
+                      "--max-connections-per-client", "7", "--header-timeout", "4",
+                      "--body-timeout", "9", "--idle-timeout", "11", "--trusted-proxy", "10.0.0.1",
+                      "--trusted-proxy", "::ffff:10.0.0.2"},
+                     error);
+    ASSERT_TRUE(limits) << error;
+    EXPECT_EQ(limits->ioThreads, 3u);
+    EXPECT_EQ(limits->reportsPerMinute, 2u);
+    EXPECT_EQ(limits->maxConnections, 100u);
+    EXPECT_EQ(limits->maxConnectionsPerClient, 7u);
+    EXPECT_EQ(limits->headerSeconds, 4u);
+    EXPECT_EQ(limits->bodySeconds, 9u);
+    EXPECT_EQ(limits->idleSeconds, 11u);
+    EXPECT_EQ(limits->trustedProxies, (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
+
+    const auto reports = parseOptions({"reports", "--since", "2026-02-28", "--data", "d"}, error);
+    ASSERT_TRUE(reports) << error;
+    EXPECT_EQ(reports->command, Options::Command::Reports);
+    EXPECT_EQ(reports->reportsSince, "2026-02-28");
 }
 
 TEST(OptionsTest, RefusesMistakes)
@@ -62,6 +83,12 @@ TEST(OptionsTest, RefusesMistakes)
         {"serve"},
         {"corrections"},
         {"corrections", "--data", "d"},
+        {"--trusted-proxy", "proxy.example.org"},
+        {"--header-timeout", "0"},
+        {"--max-connections", "0"},
+        {"--since", "2026-01-01"}, // only for reports
+        {"reports", "--since", "2026-13-01"},
+        {"reports", "--since", "26-1-1"},
     };
     for (const auto &args : cases) {
         std::string error;

@@ -35,6 +35,38 @@ TEST(QuizCheckTest, LimitsOfAQuizHoldToTheByte)
     }
 }
 
+TEST(QuizCheckTest, TheQuizIsReadInOnePassAndRefusedAtItsFirstFault)
+{
+    // Each refusal names the first fault, also when the rest of the body is worse.
+    const std::vector<std::tuple<const char *, std::string, std::string>> cases = {
+        {"escaped names are the names", R"([{"\u0051":"q","R":"\u0041"}])", ""},
+        {"white space anywhere", " [ { \"Q\" : \"q\" } , {} ] \n", ""},
+        {"a name twice, once escaped", R"([{"Q":"a","\u0051":"b"}])", "duplicate member name"},
+        {"an unknown name before a broken rest", R"([{"x":)" + std::string(5000, '['),
+         "question 1 field x is not a quiz field"},
+        {"an object before a broken rest", "[0," + std::string(5000, '{'),
+         "question 1 is not an object"},
+        {"text after the list", R"([{}] [])", "not JSON: text after the end of the document"},
+        {"a list never closed", R"([{})", "not JSON: unexpected end of text"},
+        {"a member without its value", R"([{"Q":}])", "question 1 field Q is not a text"},
+        {"a broken escape", R"([{"Q":"\x"}])", "not JSON: unknown escape"},
+        {"a raw line break in a text", "[{\"Q\":\"a\nb\"}]", "control character"},
+        {"bytes that are no UTF-8", "[{\"Q\":\"\xc3\"}]", "not valid UTF-8"},
+        {"the 101st question, however broken",
+         quizJson(100).substr(0, quizJson(100).size() - 1) + ",{{{",
+         "101 questions, more than 100"},
+    };
+    for (const auto &[name, quiz, reason] : cases) {
+        const auto problem = quizProblem(quiz);
+        if (reason.empty()) {
+            EXPECT_EQ(problem, std::nullopt) << name;
+        } else {
+            ASSERT_TRUE(problem) << name;
+            EXPECT_NE(problem->find(reason), std::string::npos) << name << ": " << *problem;
+        }
+    }
+}
+
 TEST(QuizCheckTest, ShareCodesAreCanonicalNumbersAboveOne)
 {
     const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {

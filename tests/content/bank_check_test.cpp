@@ -60,6 +60,8 @@ TEST(BankCheck, WholeBuildPasses)
     print("Bank check, whole build:", report);
     EXPECT_TRUE(report.faults.empty()) << report.faults.size() << " faults:\n"
                                        << qPrintable(joined(report));
+    // One line of answer letters and longest-option share per bank, every bank of the build.
+    EXPECT_EQ(report.figures.size(), 20 + 2 + 28) << qPrintable(report.figures.join("\n"));
 }
 
 // The common-subject book on its own: its catalog fragment, the two common banks and the
@@ -101,7 +103,10 @@ Options fixtureOptions(int minimum = 1)
     Options options = checkOptions();
     options.minPerChapter = minimum;
     options.minPerCommonChapter = minimum;
+    options.minPerEntrancePaper = minimum;
     options.complete = false;
+    // The fixture banks hold a few questions each; the answer-spread fixtures hold twelve.
+    options.minForFigures = 8;
     return options;
 }
 

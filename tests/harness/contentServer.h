@@ -23,6 +23,8 @@ public:
     QUrl baseUrl() const;
     /// What the server has logged so far.
     QString log();
+    /// The server's --data folder, for its other commands (`reports --data`).
+    QString dataDir() const { return m_data.path(); }
 
 private:
     QTemporaryDir m_data;

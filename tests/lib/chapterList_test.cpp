@@ -436,3 +436,31 @@ TEST(ChapterList, StarPictureOfTheStyle)
 }
 
 } // namespace
+
+TEST(ChapterList, CountsAreLaidOutLeftwardsByTheirWidths)
+{
+    const struct {
+        double hearts, notes; ///< text widths; 0: not shown
+        std::optional<double> heartText, noteText;
+        double left;
+    } cases[] = {
+        {0, 0, {}, {}, 270},     {14, 0, 256, {}, 241}, // "x1": where a single digit always stood
+        {26, 0, 244, {}, 229},                          // "x139"
+        {0, 26, {}, 244, 229},   // a note count alone takes the heart count's place
+        {26, 20, 244, 203, 188}, // "x139" and "x93": 6 units apart
+    };
+    for (const auto &c : cases) {
+        const cl::CountLayout l = cl::layoutCounts(270, c.hearts, c.notes);
+        const std::string label = std::to_string(c.hearts) + " " + std::to_string(c.notes);
+        ASSERT_EQ(l.hearts.has_value(), c.heartText.has_value()) << label;
+        ASSERT_EQ(l.notes.has_value(), c.noteText.has_value()) << label;
+        if (l.hearts) {
+            EXPECT_DOUBLE_EQ(l.hearts->textX, *c.heartText) << label;
+            EXPECT_DOUBLE_EQ(l.hearts->iconX, *c.heartText - 8) << label;
+            EXPECT_DOUBLE_EQ(l.hearts->areaWidth, std::max(40.0, 15 + c.hearts)) << label;
+        }
+        if (l.notes)
+            EXPECT_DOUBLE_EQ(l.notes->textX, *c.noteText) << label;
+        EXPECT_DOUBLE_EQ(l.left, c.left) << label;
+    }
+}

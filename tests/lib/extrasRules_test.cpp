@@ -202,8 +202,9 @@ TEST(Appearance, GridsOpenOneItemPerFourHundredStars)
         // Open items come first in order and the locked ones follow them in order.
         for (std::size_t i = 0; i < colours.open.size(); ++i)
             EXPECT_EQ(colours.open[i], int(i) + 1);
-        if (!icons.locked.empty())
+        if (!icons.locked.empty()) {
             EXPECT_EQ(icons.locked.front(), c.openIcons + 1);
+        }
     }
     EXPECT_EQ(appearance::unlockPrice(6, kFreeColours), 400);
     EXPECT_EQ(appearance::unlockPrice(25, kFreeColours), 8000);
@@ -483,8 +484,8 @@ TEST(MoreApps, OwnPackageIsLeftOutAndTheRestKeepTheirOrder)
 
 TEST(MoreApps, DecodingAbsorbsBadRecords)
 {
-    const auto apps = moreApps::decode(
-        R"([{"A":"x","iOS":"id1","Android":"a.b","D":"d"}, 5, {"A":3}, {"A":"y","Android":"a.b"}])");
+    const auto apps = moreApps::decode(R"([{"A":"x","iOS":"id1","Android":"a.b","D":"d"}, 5,
+                                           {"A":3}, {"A":"y","Android":"a.b"}])");
     ASSERT_EQ(apps.size(), 3u);
     EXPECT_EQ(apps[1].A, "") << "a name that is not a text reads empty";
     EXPECT_EQ(moreApps::withoutOwn(apps, "a.b").size(), 1u) << "every copy of the package goes";

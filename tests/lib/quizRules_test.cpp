@@ -92,6 +92,20 @@ TEST(QuizTitle, FitsInTwentyStepsAndBreaksAtSpacesFromTheThirteenth)
         EXPECT_EQ(fitQuizTitle(c.title, monospace), c.expected) << c.title;
 }
 
+TEST(QuizTitle, WidthBesideTheCounterKeepsSixUnitsFree)
+{
+    const struct {
+        double counterLeft, width;
+    } cases[] = {{300, 230}, {281, 230}, {280, 228}, {262, 192}, {160, 0}, {100, 0}};
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(titleWidthBeside(c.counterLeft), c.width) << c.counterLeft;
+    // A title fitted to that width ends 6 units before the counter.
+    const auto monospace = [](const QString &t, double size) { return t.size() * size; };
+    const FittedTitle f = fitQuizTitle(QString(16, QLatin1Char('x')), monospace, 192);
+    EXPECT_LE(160 + monospace(f.text, f.size) / 2, 262 - 6);
+    EXPECT_DOUBLE_EQ(f.size, 12);
+}
+
 TEST(QuizTitle, CounterIsPositionOverCount)
 {
     EXPECT_EQ(counterText(3, 40), "3/40");

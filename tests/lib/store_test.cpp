@@ -471,3 +471,88 @@ TEST_F(StoreTest, NamesThatLeaveTheDocumentsDirectoryAreRefused)
 }
 
 } // namespace
+
+// --- tables kept in memory ---
+
+namespace {
+
+// Sets a file's modification time, as a copy tool or a clock change may.
+void setModified(const QString &path, const QDateTime &when)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+// A table is decoded once and served from memory while its file stays as it was; whatever
+// changes the file (its size, its time, or another file put in its place) is seen at once.
+TEST_F(StoreTest, KeptTablesAreNeverServedOnceTheFileChanged)
+{
+    const QDateTime past = QDateTime::currentDateTime().addSecs(-3600);
+    struct Case {
+        const char *name;
+        QByteArray replacement;
+        bool newFile;     // written under another name and renamed over the table
+        bool keepTheTime; // the replacement gets the old file's time back
+    };
+    const Case cases[] = {
+        {"another size", R"({"a":12})", false, false},
+        {"same size, another time", R"({"a":2})", false, false},
+        {"same size and time, another file", R"({"a":3})", true, true},
+    };
+    for (const Case &c : cases) {
+        putFile(path("t.json"), R"({"a":1})");
+        setModified(path("t.json"), past);
+        ASSERT_EQ(store.loadJsonTable("t.json"), QJsonValue(QJsonObject{{"a", 1}})) << c.name;
+        ASSERT_EQ(store.loadJsonTable("t.json"), QJsonValue(QJsonObject{{"a", 1}})) << c.name;
+        if (c.newFile) {
+            putFile(path("t.json.other"), c.replacement);
+            ASSERT_TRUE(QFile::remove(path("t.json")));
+            ASSERT_TRUE(QFile::rename(path("t.json.other"), path("t.json")));
+        } else {
+            putFile(path("t.json"), c.replacement);
+        }
+        if (c.keepTheTime)
+            setModified(path("t.json"), past);
+        EXPECT_EQ(store.loadJsonTable("t.json"), QJsonDocument::fromJson(c.replacement).object())
+            << c.name;
+    }
+    ASSERT_TRUE(QFile::remove(path("t.json")));
+    EXPECT_EQ(store.loadJsonTable("t.json"), std::nullopt) << "removed";
+}
+
+// What the store wrote itself comes back as the file decodes, numbers rounded as written.
+TEST_F(StoreTest, KeptTablesGiveWhatTheFileDecodesTo)
+{
+    const QJsonObject written{{"third", 1.0 / 3}, {"big", 1e300}, {"whole", 7}};
+    store.saveJsonTable(QJsonValue(written), "t.json");
+    const QJsonValue fromFile = QJsonDocument::fromJson(fileBytes(path("t.json"))).object();
+    EXPECT_EQ(store.loadJsonTable("t.json"), fromFile);
+    EXPECT_EQ(store.loadJsonTable("t.json"), fromFile);
+    EXPECT_NE(fromFile.toObject().value("third").toDouble(), 1.0 / 3);
+}
+
+// Saving a table as the file already holds it takes no disk step, in an action or not; once
+// the file changed behind the store, the same save writes again.
+TEST_F(StoreTest, SavingWhatTheFileHoldsWritesNothing)
+{
+    const QJsonObject stars{{"a_1", 3}, {"a_2", 1}};
+    putFile(path("saveProgress.json"), encodeJson(stars));
+    setModified(path("saveProgress.json"), QDateTime::currentDateTime().addSecs(-60));
+    ASSERT_EQ(store.loadJsonTable("saveProgress.json"), QJsonValue(stars));
+
+    const qint64 steps = store.diskSteps();
+    store.saveJsonTable(QJsonValue(stars), "saveProgress.json");
+    EXPECT_EQ(store.diskSteps(), steps);
+    store.beginAction();
+    store.saveJsonTable(QJsonValue(stars), "saveProgress.json");
+    EXPECT_TRUE(store.commitAction());
+    EXPECT_EQ(store.diskSteps(), steps);
+
+    putFile(path("saveProgress.json"), R"({"a_1":1})");
+    store.saveJsonTable(QJsonValue(stars), "saveProgress.json");
+    EXPECT_GT(store.diskSteps(), steps);
+    EXPECT_EQ(fileBytes(path("saveProgress.json")), encodeJson(stars));
+}

@@ -30,9 +30,10 @@ namespace {
 using Files = std::vector<std::pair<QString, QByteArray>>;
 const QString kId = QStringLiteral("1700000000");
 
-Harness::Options options(Files files = {}, Profile profile = Profile::Android, bool dark = false)
+Harness::Options options(Files files = {}, Profile profile = Profile::Android, bool dark = false,
+                         bool tall = false)
 {
-    Harness::Options o;
+    Harness::Options o = tall ? Harness::tallPhone(profile) : Harness::Options();
     o.files = std::move(files);
     o.files.emplace_back(QStringLiteral("select0"), QStringLiteral("自訂題庫").toUtf8());
     o.profile = profile;
@@ -127,8 +128,9 @@ TEST(AddQuestion, AQuestionTypedThroughTheInputMethodIsSavedFieldByField)
     const QString id = editor(h)->state().id;
     const QString file = "myQuiz_" + id + ".json";
     EXPECT_TRUE(h.readDocument(file).isEmpty()) << "nothing typed, no file";
-    for (QChar f : {u'Q', u'A', u'B', u'C', u'D', u'R'})
+    for (QChar f : {u'Q', u'A', u'B', u'C', u'D', u'R'}) {
         EXPECT_EQ(tabColour(h, f), Color::grey(0.72)) << "an empty field's tab is grey";
+    }
 
     ASSERT_TRUE(h.tap(QStringLiteral("tabQ")));
     h.advance(100);
@@ -189,8 +191,9 @@ TEST(AddQuestion, MovingBetweenQuestions)
     EXPECT_TRUE(h.find(QStringLiteral("此題尚未製作完成")));
     EXPECT_EQ(textOf(h, "questionCounter"), "4/4");
 
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(h.tap(QStringLiteral("上一題")));
+    }
     EXPECT_EQ(textOf(h, "questionCounter"), "1/4");
     ASSERT_TRUE(h.tap(QStringLiteral("上一題")));
     EXPECT_TRUE(h.find(QStringLiteral("已經是第一題了")));
@@ -260,15 +263,18 @@ TEST(AddQuestion, RetitlingSetsTheListTitleAndTheFirstQuestionsFileName)
         h.advance(100);
         ASSERT_TRUE(h.find(QStringLiteral("請輸入新名稱")));
         ASSERT_TRUE(h.native().keyboardFocus());
-        if (!c.typed.isEmpty())
+        if (!c.typed.isEmpty()) {
             ASSERT_TRUE(h.native().typeText(c.typed));
+        }
         ASSERT_TRUE(h.tap(QStringLiteral("retitlePanelSend")));
         h.advance(20);
         EXPECT_EQ(!h.find(QStringLiteral("retitlePanel")), c.taken) << c.typed.toStdString();
-        if (!c.toast.isEmpty())
+        if (!c.toast.isEmpty()) {
             EXPECT_TRUE(h.find(c.toast)) << c.typed.toStdString();
-        if (!c.taken)
+        }
+        if (!c.taken) {
             ASSERT_TRUE(h.tap(QStringLiteral("panelLayer"))) << "a tap beside it closes it";
+        }
         h.advance(1300);
     }
     EXPECT_EQ(textOf(h, "topBarTitle"), "十一個中文字的標題啊啊");
@@ -326,43 +332,67 @@ TEST(AddQuestion, TheBackKeyLeavesTheAnswerPanelAndTheEditor)
     h.advance(20);
     EXPECT_EQ(h.currentScene(), "level1");
     EXPECT_FALSE(h.native().keyboardFocus());
-    for (QPlainTextEdit *box : h.native().host()->findChildren<QPlainTextEdit *>())
+    for (QPlainTextEdit *box : h.native().host()->findChildren<QPlainTextEdit *>()) {
         EXPECT_FALSE(box->isVisible()) << "no text box is left over the chapter list";
+    }
 }
 
-TEST(AddQuestion, Screenshots)
+TEST(AddQuestion, ScreenshotsWithEveryPanelInsideTheScreen)
 {
-    struct Profile_ {
+    struct Look {
         const char *name;
         Profile profile;
+        bool dark;
+        bool tall;
     };
-    for (const Profile_ &p :
-         {Profile_{"android", Profile::Android}, Profile_{"win", Profile::Win}}) {
-        for (bool dark : {false, true}) {
-            const QString prefix = QStringLiteral("addQuestion_%1_%2_")
-                                       .arg(QLatin1String(p.name), dark ? QStringLiteral("dark")
-                                                                        : QStringLiteral("light"));
-            Files files = quizFiles(2);
-            Harness h(options(files, p.profile, dark));
-            editPresetQuiz(h);
-            ASSERT_TRUE(h.tap(QStringLiteral("下一題")));
-            ASSERT_TRUE(
-                t::writeField(h, u'Q', QStringLiteral("烤焙時麵包體積膨脹的主要原因為何？")));
-            ASSERT_TRUE(t::writeField(h, u'A', QStringLiteral("酵母產生二氧化碳")));
-            h.screenshot(prefix + "editor_half_filled");
-            ASSERT_TRUE(h.tap(QStringLiteral("tabB")));
-            h.advance(100);
-            ASSERT_TRUE(h.native().typeText(QStringLiteral("麵筋受熱凝固")));
-            h.screenshot(prefix + "text_panel");
-            ASSERT_TRUE(h.tap(QStringLiteral("返回")));
-            ASSERT_TRUE(h.tap(QStringLiteral("tabR")));
-            h.screenshot(prefix + "answer_panel");
-            ASSERT_TRUE(t::chooseAnswer(h, u'A'));
-            ASSERT_TRUE(h.tap(QStringLiteral("topBarTitle")));
-            h.advance(100);
-            ASSERT_TRUE(h.native().typeText(QStringLiteral("烘焙小考")));
-            h.screenshot(prefix + "retitle");
-        }
+    const Look looks[] = {
+        {"android_light", Profile::Android, false, false},
+        {"android_dark", Profile::Android, true, false},
+        {"win_light", Profile::Win, false, false},
+        {"win_dark", Profile::Win, true, false},
+        {"android_tall_light", Profile::Android, false, true},
+        {"ios_tall_dark", Profile::Ios, true, true},
+    };
+    const QRectF screen(0, 0, 320, 480);
+    for (const Look &look : looks) {
+        const QString prefix = QStringLiteral("addQuestion_%1_").arg(QLatin1String(look.name));
+        Harness h(options(quizFiles(2), look.profile, look.dark, look.tall));
+        editPresetQuiz(h);
+        ASSERT_TRUE(h.tap(QStringLiteral("下一題")));
+        ASSERT_TRUE(t::writeField(h, u'Q', QStringLiteral("烤焙時麵包體積膨脹的主要原因為何？")));
+        ASSERT_TRUE(t::writeField(h, u'A', QStringLiteral("酵母產生二氧化碳")));
+        h.screenshot(prefix + "editor_half_filled");
+        DisplayObject *tabs = h.find(QStringLiteral("tabQ"));
+        DisplayObject *preview = h.find(QStringLiteral("previewQ"));
+        DisplayObject *next = h.find(QStringLiteral("nextButton"));
+        ASSERT_TRUE(tabs && preview && next) << look.name;
+        EXPECT_LE(tabs->contentBounds().bottom(), preview->contentBounds().top()) << look.name;
+        EXPECT_LE(preview->contentBounds().bottom(), next->contentBounds().top()) << look.name;
+        EXPECT_TRUE(screen.contains(next->contentBounds())) << look.name;
+
+        ASSERT_TRUE(h.tap(QStringLiteral("tabB")));
+        h.advance(100);
+        TextInput *box = h.native().keyboardFocus();
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(h.native().typeText(QStringLiteral("麵筋受熱凝固")));
+        h.screenshot(prefix + "text_panel");
+        DisplayObject *ok = h.find(QStringLiteral("OK"));
+        ASSERT_TRUE(ok);
+        EXPECT_LT(box->rect().bottom(), ok->contentBounds().top())
+            << look.name << ": the buttons stand below the box";
+        EXPECT_TRUE(screen.contains(box->rect())) << look.name;
+        ASSERT_TRUE(h.tap(QStringLiteral("返回")));
+        ASSERT_TRUE(h.tap(QStringLiteral("tabR")));
+        h.screenshot(prefix + "answer_panel");
+        ASSERT_TRUE(t::chooseAnswer(h, u'A'));
+        ASSERT_TRUE(h.tap(QStringLiteral("topBarTitle")));
+        h.advance(100);
+        ASSERT_TRUE(h.native().typeText(QStringLiteral("烘焙小考")));
+        h.screenshot(prefix + "retitle");
+        DisplayObject *send = h.find(QStringLiteral("retitlePanelSend"));
+        ASSERT_TRUE(send && h.native().keyboardFocus());
+        EXPECT_LE(h.native().keyboardFocus()->rect().right(), send->contentBounds().left())
+            << look.name << ": the field ends before 送出";
     }
 }
 

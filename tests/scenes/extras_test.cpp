@@ -112,9 +112,14 @@ TEST(AppearanceScreen, StartColourMarksNoDiscUntilColourThreeIsChosen)
     EXPECT_EQ(stored, (QJsonArray{0.349, 0.615, 0.87}));
     const Globals &g = h.app().globals();
     EXPECT_EQ(g.rgb1, 0.349);
-    auto *disc = qobject_cast<RoundedRect *>(h.find("themeDisc"));
-    ASSERT_NE(disc, nullptr);
-    EXPECT_EQ(disc->fillColor(), (Color{0.349, 0.615, 0.87, 1})) << "the rebuilt row shows it";
+    ASSERT_NE(h.find("themeDisc"), nullptr);
+    const QImage row(h.screenshot("setting_after_colour3"));
+    const QPointF at = h.find("themeDisc")->contentBounds().center();
+    const QColor disc =
+        row.pixelColor(int(at.x() * row.width() / 320), int(at.y() * row.height() / 480));
+    EXPECT_NEAR(disc.redF(), 0.349, 0.01) << "the rebuilt row shows it";
+    EXPECT_NEAR(disc.greenF(), 0.615, 0.01);
+    EXPECT_NEAR(disc.blueF(), 0.87, 0.01);
     ASSERT_TRUE(tapSettingRow(h, 1));
     EXPECT_TRUE(shown(h, "selectionMark:3"));
 
@@ -437,9 +442,15 @@ TEST(CardGame, AThirdCardOrACardAlreadyUpDoesNothing)
     h.advance(300);
     EXPECT_TRUE(game.faceUp(picks[1]));
     EXPECT_FALSE(game.faceUp(picks[2]));
-    h.advance(400 + 300);
+    // The second card is up some 250 ms after its tap (two 120 ms halves on the frame clock),
+    // the pair is compared 400 ms later and hidden half way through the 210 ms turn back.
+    h.advance(300);
+    EXPECT_TRUE(game.faceUp(picks[0])) << "the pair stays up for the 400 ms compare";
+    EXPECT_TRUE(game.faceUp(picks[1]));
+    h.advance(250);
     EXPECT_FALSE(game.faceUp(picks[0])) << "no pair: both turn back";
     EXPECT_FALSE(game.faceUp(picks[1]));
+    h.advance(200); // the turn back ends; the next turn may begin
     EXPECT_TRUE(shown(h, QStringLiteral("card%1").arg(picks[0] + 1))) << "still on the board";
 
     // A pair leaves the board for good.
@@ -466,8 +477,9 @@ TEST(CardGame, ThreeLevelTwoWinsAddSix)
         game.playToTheEnd();
         ASSERT_TRUE(shown(h, "winOverlay"));
         EXPECT_TRUE(shown(h, "+ 2"));
-        if (round < 2)
+        if (round < 2) {
             ASSERT_TRUE(h.tap("再來一場"));
+        }
         h.advance(16);
     }
     EXPECT_EQ(h.readDocument("rewardStarNum1"), "10");

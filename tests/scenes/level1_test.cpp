@@ -11,9 +11,11 @@
 #include "scenes/level1.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -147,6 +149,49 @@ TEST(Level1, FirstVisitLeavesAnEmptyStarStore)
     Harness h(options({}));
     openBook(h, kLevelC, kBakery);
     EXPECT_EQ(h.readDocument("saveProgress.json"), "{}");
+}
+
+// Entering the list again writes only what changed: the files are given equal content in
+// another layout, which a rewrite would replace with the store's own.
+TEST(Level1, EnteringAgainRewritesOnlyWhatChanged)
+{
+    Harness h(options({{"saveProgress.json", R"({"07700_1_1":3})"}}));
+    ASSERT_TRUE(openBook(h, kLevelC, kBakery));
+    const QString summaryFile = cl::starSummaryFile(
+        cl::bookCode(h.app().globals().input_level0ccc, kLevelC, kBakery));
+    auto relayout = [&](const QString &name) {
+        const QJsonDocument doc = QJsonDocument::fromJson(h.readDocument(name));
+        ASSERT_FALSE(doc.isNull()) << name.toStdString();
+        QFile f(h.app().documentsDir() + '/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(doc.toJson(QJsonDocument::Indented));
+    };
+    relayout("saveProgress.json");
+    relayout(summaryFile);
+    const QByteArray progress = h.readDocument("saveProgress.json");
+    const QByteArray summary = h.readDocument(summaryFile);
+    ASSERT_TRUE(summary.contains('\n'));
+    // Through the book list, as a user comes back.
+    auto enterAgain = [&] {
+        h.composer().gotoScene(QStringLiteral("level0"));
+        h.advance(400);
+        ASSERT_EQ(h.composer().currentName(), "level0");
+        ASSERT_TRUE(openBook(h, kLevelC, kBakery));
+        ASSERT_EQ(h.composer().currentName(), "level1");
+    };
+
+    enterAgain();
+    EXPECT_EQ(h.readDocument("saveProgress.json"), progress) << "unchanged stars rewritten";
+    EXPECT_EQ(h.readDocument(summaryFile), summary) << "unchanged summary rewritten";
+
+    // A star more: the summary follows, the star store stays as the quiz left it.
+    QFile f(h.app().documentsDir() + "/saveProgress.json");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(R"({ "07700_1_1": 3, "07700_1_2": 1 })");
+    f.close();
+    enterAgain();
+    EXPECT_EQ(h.readDocument("saveProgress.json"), R"({ "07700_1_1": 3, "07700_1_2": 1 })");
+    EXPECT_EQ(document(h, summaryFile).toObject().value("starCount").toInt(), 4);
 }
 
 TEST(Level1, RowTapStartsTheQuizOnThatChapter)
@@ -355,6 +400,57 @@ TEST(Level1, HeartsPanelYesStartsAQuizOfTheHeartedQuestions)
     EXPECT_EQ(ids, QStringList({"07700_1_1", "07700_3_2"}));
 }
 
+TEST(Level1, CountsOfThreeDigitsStandClearOfTheIconsBesideThem)
+{
+    Harness probe(options({}));
+    std::vector<QString> ids;
+    for (const auto &chapter : chaptersOf(probe, kLevelC, kBakery))
+        for (const auto &q : chapter.questions)
+            ids.push_back(q.N);
+    ASSERT_GE(ids.size(), 139u);
+    const struct {
+        int hearts, notes;
+    } cases[] = {{139, 93}, {139, 0}, {0, 139}, {7, 5}, {100, 100}};
+    for (const auto &c : cases) {
+        QJsonObject hearts, notes;
+        for (int i = 0; i < c.hearts; ++i)
+            hearts.insert(ids[std::size_t(i)], 1);
+        for (int i = 0; i < c.notes; ++i)
+            notes.insert(ids[ids.size() - 1 - std::size_t(i)], "筆記");
+        Harness h(options({{"pastExam.json", QJsonDocument(hearts).toJson()},
+                           {"notebook.json", QJsonDocument(notes).toJson()}}));
+        Level1Scene *s = openBook(h, kLevelC, kBakery);
+        const std::string label = std::to_string(c.hearts) + "/" + std::to_string(c.notes);
+        if (c.hearts == 139 && c.notes == 93)
+            h.screenshot("level1_counts_three_digits");
+        // The overall row, right to left: star icon, heart count, heart icon, note count,
+        // note icon, each clear of the next.
+        QVector<DisplayObject *> order;
+        for (const char *name : {"starIcon", "heartCount", "heartIcon", "noteCount", "noteIcon"})
+            if (DisplayObject *o = inRow(s, 0, name))
+                order.push_back(o);
+        ASSERT_EQ(order.size(), 1 + (c.hearts > 0 ? 2 : 0) + (c.notes > 0 ? 2 : 0)) << label;
+        for (int i = 1; i < order.size(); ++i)
+            EXPECT_LE(order[i]->contentBounds().right(), order[i - 1]->contentBounds().left())
+                << label << ": " << order[i]->objectName().toStdString() << " runs into "
+                << order[i - 1]->objectName().toStdString();
+        if (c.hearts > 0)
+            EXPECT_EQ(inRow(s, 0, "heartCount")->text(), QStringLiteral("x%1").arg(c.hearts));
+        // Each touch area covers its icon and its count.
+        for (const char *kind : {"heart", "note"}) {
+            DisplayObject *area = inRow(s, 0, QString::fromLatin1(kind) + "Area");
+            DisplayObject *icon = inRow(s, 0, QString::fromLatin1(kind) + "Icon");
+            DisplayObject *count = inRow(s, 0, QString::fromLatin1(kind) + "Count");
+            if (!icon)
+                continue;
+            ASSERT_TRUE(area && count) << label << " " << kind;
+            const QRectF a = area->contentBounds();
+            EXPECT_LE(a.left(), icon->contentBounds().left() + 0.01) << label << " " << kind;
+            EXPECT_GE(a.right(), count->contentBounds().right() - 0.01) << label << " " << kind;
+        }
+    }
+}
+
 TEST(Level1, StarsPanelOfAChapterWithThreeStarsEverywhere)
 {
     Harness h(options({}));
@@ -372,10 +468,25 @@ TEST(Level1, StarsPanelOfAChapterWithThreeStarsEverywhere)
     ASSERT_TRUE(tapInRow(h, s, 1, "starArea"));
     EXPECT_TRUE(h.find(QStringLiteral("starsPanel")));
     EXPECT_EQ(h.findAll(QStringLiteral("0題")).size(), 3);
+    const QImage shot(h.screenshot("level1_starsPanel_allDisabled"));
     for (int i = 1; i <= 3; ++i) {
         auto *choice = qobject_cast<Button *>(h.find(QStringLiteral("starChoice%1").arg(i)));
         ASSERT_TRUE(choice) << i;
         EXPECT_FALSE(choice->isEnabled()) << i;
+        // Dimmed but opaque: the chapter list does not show through it. Its free middle,
+        // right of the label and left of the count, has one colour whatever lies below.
+        EXPECT_DOUBLE_EQ(choice->alpha(), 1) << i;
+        const QRectF b = choice->contentBounds();
+        QSet<QRgb> colours;
+        for (double x = b.left() + 0.75 * b.width(); x < b.left() + 0.86 * b.width(); x += 4) {
+            const QPointF px = h.stage().contentToHost(QRectF(x, b.center().y(), 0, 0)).topLeft();
+            colours.insert(shot.pixel(px.toPoint()));
+        }
+        EXPECT_EQ(colours.size(), 1) << "row " << i << " shows what lies under it";
+        // A tap on a disabled row neither starts a quiz nor closes the panel.
+        ASSERT_TRUE(h.tap(QStringLiteral("starChoice%1").arg(i)));
+        EXPECT_EQ(h.currentScene(), "level1") << i;
+        EXPECT_TRUE(h.find(QStringLiteral("starsPanel"))) << "closed by row " << i;
     }
     EXPECT_TRUE(h.find(QStringLiteral("重置星星數量")));
 

@@ -6,6 +6,7 @@
 #include "harness/contentServer.h"
 #include "harness/harness.h"
 #include "harness/quizEditing.h"
+#include "harness/refusingPort.h"
 #include "lib/chapterList.h"
 #include "lib/myQuiz.h"
 #include "lib/quizRules.h"
@@ -22,20 +23,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <arpa/inet.h>
+#include <QLineEdit>
+#include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace platform;
 using vastelo::Level1Scene;
 using vastelo::test::ContentServer;
 using vastelo::test::Harness;
+using vastelo::test::RefusingPort;
 namespace cl = vastelo::chapterList;
 namespace uq = vastelo::uploadQuiz;
 namespace t = vastelo::test;
@@ -71,11 +71,6 @@ bool waitForAlert(Harness &h)
 QString topAlert(Harness &h)
 {
     return h.alerts().isEmpty() ? QStringLiteral("<no alert>") : h.alerts().back().message;
-}
-
-Level1Scene *chapterList(Harness &h)
-{
-    return qobject_cast<Level1Scene *>(h.composer().scene(QStringLiteral("level1")));
 }
 
 /// The label under which the quiz in view shows the right option of its question.
@@ -151,15 +146,23 @@ TEST(QuizSharing, WrittenUploadedThrottledDownloadedPlayedAndReplaced)
     Harness a(options(server.baseUrl()));
     t::openCustomBook(a, cl::kMadeBook);
     ASSERT_TRUE(a.tap(QStringLiteral("+")));
-    // Nine complete questions and a tenth without its answer, typed through the input method.
-    for (int i = 1; i <= 10; ++i) {
+    // Twelve questions typed through the input method, the last without its answer (the
+    // editor moves on only from a complete question) ...
+    for (int i = 1; i <= 12; ++i) {
         const QString n = QString::number(i);
         ASSERT_TRUE(
             t::writeQuestion(a, {"第" + n + "題：哪一項正確？", "甲" + n, "乙" + n, "丙" + n,
-                                 "丁" + n, i < 10 ? QChar(u'A' + i % 4) : QChar()}))
+                                 "丁" + n, i < 12 ? QChar(u'A' + i % 4) : QChar()}))
             << i;
-        if (i < 10)
+        if (i < 12) {
             ASSERT_TRUE(a.tap(QStringLiteral("下一題")));
+        }
+    }
+    EXPECT_EQ(a.find(QStringLiteral("questionCounter"))->text(), "12/12");
+    // ... and two more that cannot be asked once an option is taken away again.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(a.tap(QStringLiteral("上一題")));
+        ASSERT_TRUE(t::writeField(a, u'D', QString()));
     }
     ASSERT_TRUE(a.tap(QStringLiteral("backBtn")));
     ASSERT_EQ(a.currentScene(), "level1");
@@ -171,7 +174,7 @@ TEST(QuizSharing, WrittenUploadedThrottledDownloadedPlayedAndReplaced)
     ASSERT_TRUE(a.pressAlertButton(QStringLiteral("OK")));
     EXPECT_EQ(a.readDocument(uq::kLastUploadKey), "") << "a refused quiz is no upload attempt";
 
-    // Its answer chosen, the quiz has ten answerable questions.
+    // The last question's answer chosen, the quiz has ten answerable questions.
     ASSERT_TRUE(a.tap(QStringLiteral("editArea")));
     ASSERT_TRUE(a.tap(QStringLiteral("修改試題")));
     ASSERT_TRUE(t::chooseAnswer(a, u'D'));
@@ -207,7 +210,7 @@ TEST(QuizSharing, WrittenUploadedThrottledDownloadedPlayedAndReplaced)
     ASSERT_TRUE(b.pressAlertButton(QStringLiteral("OK")));
     EXPECT_FALSE(b.find(QStringLiteral("codeEntry")));
     const QJsonArray downloaded = document(b, "downloadedQuiz_" + code + ".json").toArray();
-    ASSERT_EQ(downloaded.size(), 10);
+    ASSERT_EQ(downloaded.size(), 12) << "the file travels whole";
     EXPECT_EQ(downloaded.at(2).toObject().value("N").toString(), code + "_3");
     EXPECT_EQ(downloaded.at(0).toObject().value("Q").toString(), "第1題：哪一項正確？");
     EXPECT_EQ(document(b, cl::kDownloadedListFile).toArray(),
@@ -239,8 +242,9 @@ TEST(QuizSharing, WrittenUploadedThrottledDownloadedPlayedAndReplaced)
     // The quiz changed and uploaded 31 seconds later replaces the shared one.
     ASSERT_TRUE(a.tap(QStringLiteral("editArea")));
     ASSERT_TRUE(a.tap(QStringLiteral("修改試題")));
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 11; ++i) {
         ASSERT_TRUE(a.tap(QStringLiteral("上一題")));
+    }
     ASSERT_TRUE(t::writeField(a, u'Q', QStringLiteral("改過的第一題")));
     ASSERT_TRUE(a.tap(QStringLiteral("backBtn")));
     advanceTo(a, last, 31);
@@ -356,32 +360,63 @@ TEST(QuizSharing, AnUploadWithoutTheCodesOwnerTokenIsRefused)
     EXPECT_TRUE(served(server, renewed.value("code").toString()).contains("假1"));
 }
 
-// A port on loopback that refuses connections: bound, so that no other program can take it
-// while the test runs, but never listening.
-class RefusingPort {
-public:
-    RefusingPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), len) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
-            m_port = ntohs(addr.sin_port);
+/// A quiz file of the listed questions: 'k' complete, 'q' without its question text, 'r'
+/// without an answer, 'c' without option C.
+QByteArray mixedQuiz(const QString &id, const QString &kinds)
+{
+    QJsonArray a;
+    for (int i = 0; i < kinds.size(); ++i) {
+        const QChar kind = kinds.at(i);
+        a.append(QJsonObject{{"N", id + u'_' + QString::number(i + 1)},
+                             {"Q", kind == u'q' ? "" : "題"},
+                             {"A", "甲"},
+                             {"B", "乙"},
+                             {"C", kind == u'c' ? "" : "丙"},
+                             {"D", "丁"},
+                             {"R", kind == u'r' ? "" : "C"}});
     }
-    ~RefusingPort()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
+    return QJsonDocument(a).toJson(QJsonDocument::Compact);
+}
 
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
+TEST(QuizSharing, TheUploadMinimumCountsAnswerableQuestions)
+{
+    ContentServer server;
+    ASSERT_TRUE(server.running()) << server.log().toStdString();
+    struct Case {
+        QString kinds;
+        std::optional<int> refusedWith; ///< nothing: the upload goes on to the confirm
+    };
+    const Case cases[] = {
+        {QStringLiteral("kkkkkkkkkrrr"), 9}, // twelve, three without an answer
+        {QStringLiteral("kkkkkkkkkc"), 9},
+        {QStringLiteral(""), 0},
+        {QStringLiteral("kkkkkkkkqq"), std::nullopt}, // no question text is still answerable
+        {QStringLiteral("kkkkkkkkkkr"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        Files files{{cl::kMadeListFile, R"([{"id":1700000000,"title":"小考"}])"}};
+        if (!c.kinds.isEmpty())
+            files.emplace_back("myQuiz_1700000000.json", mixedQuiz("1700000000", c.kinds));
+        Harness h(options(server.baseUrl(), files));
+        h.advance(400);
+        // The chapter list drops a quiz without a file: ask for the upload directly.
+        uq::shareQuiz(h.app().context(), QStringLiteral("1700000000"), {});
+        if (c.refusedWith) {
+            ASSERT_EQ(h.alerts().size(), 1) << c.kinds.toStdString();
+            EXPECT_EQ(h.alerts()[0].message, "目前題數 : " + QString::number(*c.refusedWith) +
+                                                 "\n需要有10題以上才可以上傳")
+                << c.kinds.toStdString();
+            EXPECT_EQ(h.app().network().pendingCount(), 0) << "no code is asked for";
+            continue;
+        }
+        EXPECT_TRUE(h.native().activityIndicatorVisible()) << "a first upload asks for a code";
+        ASSERT_TRUE(h.waitUntil([&h] { return h.find(QStringLiteral("是否要上傳資料")); }))
+            << c.kinds.toStdString();
+        EXPECT_FALSE(h.native().activityIndicatorVisible());
+        EXPECT_FALSE(storedCode(h).isEmpty()) << "the code is stored before the upload";
+        EXPECT_EQ(h.readDocument(uq::kLastUploadKey), "0") << "nothing sent before YES";
+    }
+}
 
 /// A content server stand-in on loopback for replies the real one never gives: a fixed body
 /// for every quiz, or a reply held back until the stub goes.
@@ -391,6 +426,7 @@ public:
     {
         m_server.Get(R"(/apps/quiz/uploadedQuiz/(\d+)\.json)",
                      [this, status, body, hold](const httplib::Request &, httplib::Response &res) {
+                         m_asked = true;
                          if (hold) {
                              std::unique_lock lock(m_mutex);
                              m_released.wait(lock, [this] { return m_release; });
@@ -414,9 +450,12 @@ public:
         m_thread.join();
     }
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
+    /// Whether a request has reached it.
+    bool asked() const { return m_asked; }
 
 private:
     httplib::Server m_server;
+    std::atomic<bool> m_asked{false};
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_released;
@@ -444,26 +483,28 @@ TEST(QuizSharing, FailedDownloadsLeaveTheEarlierCopyAndTheListAsTheyWere)
     struct Case {
         const char *what;
         QUrl server;
-        double waitMs; ///< virtual time to let pass before the reply counts
+        const StubServer *holding; ///< the stub that holds the reply back, if any
         QString message;
     };
     const Case cases[] = {
-        {"404 Not Found from the real server", real.baseUrl(), 0, "找不到此試題"},
-        {"200 with an HTML page", html.url(), 0, "找不到此試題"},
-        {"200 with an empty list", empty.url(), 0, "找不到此試題"},
-        {"200 with records of the wrong kind", objects.url(), 0, "找不到此試題"},
-        {"a reply slower than 8 s", slow.url(), 8001, "連線失敗，請稍後在試。"},
-        {"connection refused", refusing.url(), 0, "連線失敗，請稍後在試。"},
+        {"404 Not Found from the real server", real.baseUrl(), nullptr, "找不到此試題"},
+        {"200 with an HTML page", html.url(), nullptr, "找不到此試題"},
+        {"200 with an empty list", empty.url(), nullptr, "找不到此試題"},
+        {"200 with records of the wrong kind", objects.url(), nullptr, "找不到此試題"},
+        {"a reply slower than 8 s", slow.url(), &slow, "連線失敗，請稍後在試。"},
+        {"connection refused", refusing.url(), nullptr, "連線失敗，請稍後在試。"},
     };
     for (const Case &c : cases) {
         Harness h(options(c.server, files));
         t::openCustomBook(h, cl::kDownloadedBook);
         enterCode(h, QStringLiteral("77"));
         EXPECT_TRUE(h.native().activityIndicatorVisible()) << c.what;
-        if (c.waitMs > 0) {
-            // Give the request time to reach the stub, then let the virtual clock run out.
-            h.waitUntil([] { return false; }, 200);
-            h.advance(c.waitMs);
+        if (c.holding) {
+            // Once the request is with the stub, the virtual clock runs past the timeout.
+            ASSERT_TRUE(h.waitUntil([&c] { return c.holding->asked(); })) << c.what;
+            h.advance(7900);
+            EXPECT_TRUE(h.alerts().isEmpty()) << "still waiting just before 8 s";
+            h.advance(101);
         }
         ASSERT_TRUE(waitForAlert(h)) << c.what;
         EXPECT_EQ(topAlert(h), c.message) << c.what;
@@ -480,7 +521,7 @@ TEST(QuizSharing, CodesWithALetterASpaceOrNothingDoNothing)
 {
     Harness h(options(RefusingPort().url()));
     t::openCustomBook(h, cl::kDownloadedBook);
-    for (const QString code :
+    for (const QString &code :
          {QStringLiteral("12a"), QStringLiteral("1 2"), QString(), QStringLiteral(" 12"),
           QStringLiteral("１２"), QStringLiteral("-3")}) {
         if (!h.find(QStringLiteral("codeEntry"))) {
@@ -490,8 +531,9 @@ TEST(QuizSharing, CodesWithALetterASpaceOrNothingDoNothing)
         TextInput *field = h.native().keyboardFocus();
         ASSERT_TRUE(field);
         field->setText(QString());
-        if (!code.isEmpty())
+        if (!code.isEmpty()) {
             ASSERT_TRUE(h.native().typeText(code));
+        }
         ASSERT_TRUE(h.tap(QStringLiteral("codeEntrySend")));
         ASSERT_TRUE(h.native().keyboardFocus()) << "the panel stays: " << code.toStdString();
         ASSERT_TRUE(h.native().pressKey(Qt::Key_Return));
@@ -504,6 +546,17 @@ TEST(QuizSharing, CodesWithALetterASpaceOrNothingDoNothing)
     ASSERT_TRUE(h.tap(QStringLiteral("panelLayer")));
     EXPECT_FALSE(h.find(QStringLiteral("codeEntry")));
     EXPECT_FALSE(h.native().keyboardFocus());
+
+    // Leaving the list with the back key takes the open panel's field away with it.
+    ASSERT_TRUE(h.tap(QStringLiteral("+")));
+    ASSERT_TRUE(h.native().keyboardFocus());
+    h.pressBack();
+    h.advance(20);
+    EXPECT_EQ(h.currentScene(), "level0");
+    EXPECT_FALSE(h.native().keyboardFocus());
+    for (QLineEdit *field : h.native().host()->findChildren<QLineEdit *>()) {
+        EXPECT_FALSE(field->isVisible()) << "no field is left over the book list";
+    }
 }
 
 TEST(QuizSharing, Screenshots)

@@ -4,6 +4,7 @@
 // scroll rule, leaving and ending, and screenshots of every record form.
 
 #include "harness/harness.h"
+#include "lib/quizRules.h"
 #include "lib/store.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/scrollview.h"
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -288,6 +290,63 @@ TEST(QuizScreen, SubmitComesIntoViewAboveTheBottomBarOnASmallScreen)
     }
 }
 
+TEST(QuizScreen, EveryChapterTitleKeepsItsGapToTheCounter)
+{
+    Quiz t;
+    const std::vector<CategoryRecord> records = t.g().input_level0ccc;
+    // Every chapter title as the title and the counter are measured on the screen, with the
+    // counter at its widest for a long set ("120/120"), and on the desktop build with the
+    // explanation count after it.
+    auto *probe = new Text(t.h.stage().root(), QString(), 0, 0,
+                           TextOptions{Font::Sans, 14, 0, TextAlign::Center});
+    const auto widthOf = [probe](const QString &text, double size) {
+        probe->setText(text);
+        probe->setFontSize(size);
+        return probe->width();
+    };
+    const double counterLeft = 312 - widthOf(quizRules::counterText(120, 120), 14);
+    std::vector<std::pair<double, CategoryRecord>> tightest;
+    for (const bool desktop : {false, true}) {
+        for (const CategoryRecord &r : records) {
+            QString title = quizRules::quizTitle(r.B, r.C, r.Title);
+            if (desktop)
+                title += QStringLiteral("(12)");
+            const quizRules::FittedTitle f =
+                quizRules::fitQuizTitle(title, widthOf, quizRules::titleWidthBeside(counterLeft));
+            const double gap = counterLeft - (160 + widthOf(f.text, f.size) / 2);
+            EXPECT_GE(gap, 6 - 1e-9) << title << (desktop ? " (desktop)" : "");
+            if (!desktop)
+                tightest.emplace_back(gap, r);
+        }
+    }
+    probe->removeSelf();
+
+    // On the screen itself, the titles that come closest, at the first and the last question.
+    std::sort(tightest.begin(), tightest.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    tightest.resize(std::min<std::size_t>(tightest.size(), 3));
+    std::vector<Question> set;
+    for (int i = 0; i < 120; ++i)
+        set.push_back(single(QStringLiteral("t_%1").arg(i)));
+    for (const Profile profile : {Profile::Android, Profile::Win}) {
+        for (const auto &[gap, r] : tightest) {
+            Quiz s(options(profile));
+            s.g().select2Title = r.Title;
+            s.enter(set, false, r.C);
+            for (const bool last : {false, true}) {
+                if (last)
+                    ASSERT_TRUE(s.h.tap("jumpLast"));
+                DisplayObject *title = s.h.find("quizTitle");
+                DisplayObject *counter = s.h.find("quizCounter");
+                ASSERT_TRUE(title && counter);
+                EXPECT_GE(counter->contentBounds().left() - title->contentBounds().right(),
+                          6 - 1e-9)
+                    << title->text() << " beside " << counter->text();
+            }
+        }
+    }
+}
+
 TEST(QuizScreen, MultipleAnswerWithExactlyTheRightOptionsIsRight)
 {
     Quiz t;
@@ -419,6 +478,81 @@ TEST(QuizScreen, SwipesInTheContent)
     EXPECT_TRUE(t.h.find("是否要結束測驗?")) << "leftwards on the last question asks to end";
     ASSERT_TRUE(t.h.tap("YES"));
     EXPECT_EQ(t.h.currentScene(), "gameover");
+}
+
+TEST(QuizScreen, ASwipeThatStartsOnAPictureMovesAndATapStillOpensIt)
+{
+    // Questions with a question picture ("_Q") and with a main picture.
+    for (const char *id : {"90006_17", "90010_1_14"}) {
+        for (const Profile profile : {Profile::Android, Profile::Ios}) {
+            Harness::Options o = options(profile);
+            if (profile == Profile::Ios) {
+                o.windowSize = Harness::tallPhone().windowSize;
+                o.insets = Harness::tallPhone().insets;
+            }
+            Quiz t(o);
+            t.enter({single(QString::fromLatin1(id)), single("t_2"), single("t_3")});
+            const QString name =
+                QString::fromLatin1(id) +
+                (std::string(id) == "90006_17" ? QStringLiteral("_Q") : QString());
+            DisplayObject *picture = t.h.find("picture:" + name);
+            ASSERT_TRUE(picture) << id << " " << t.h.visibleTexts().join(" ").toStdString();
+            const QPointF c = picture->contentBounds().center();
+            for (const int steps : {1, 2, 4, 30}) {
+                t.h.drag(c, c - QPointF(100, 0), steps, 150);
+                EXPECT_EQ(t.counter(), "2/3") << id << ": leftwards from the picture in " << steps;
+                EXPECT_FALSE(t.h.find("pictureView")) << id << ": a swipe opens nothing";
+                ASSERT_TRUE(t.h.tap("jumpFirst"));
+                ASSERT_EQ(t.counter(), "1/3");
+                picture = t.h.find("picture:" + name);
+                ASSERT_TRUE(picture);
+            }
+            t.h.drag(c, c - QPointF(100, 0), 10, 200);
+            EXPECT_EQ(t.counter(), "2/3") << id << ": leftwards from the picture";
+            EXPECT_FALSE(t.h.find("pictureView")) << id << ": a swipe opens nothing";
+            t.h.drag({100, 300}, {200, 300}, 10, 200);
+            ASSERT_EQ(t.counter(), "1/3") << id;
+            picture = t.h.find("picture:" + name);
+            ASSERT_TRUE(picture) << id;
+            const QPointF d = picture->contentBounds().center();
+            t.h.drag(d, d + QPointF(100, 0), 10, 200);
+            EXPECT_EQ(t.counter(), "1/3") << id << ": nothing before the first";
+            EXPECT_FALSE(t.h.find("pictureView")) << id;
+            // A tap on the picture still opens it.
+            t.h.tapAt(d);
+            EXPECT_TRUE(t.h.find("pictureView")) << id << ": a tap opens the picture";
+        }
+    }
+}
+
+TEST(QuizScreen, ASwipeThatStartsOnAnExplanationOrOptionPictureMoves)
+{
+    struct Case {
+        const char *id, *picture;
+        bool explanation;
+    } cases[] = {{"90006_7", "picture:90006_7_DDD", true},
+                 {"90006_13", "picture:90006_13_A", false}};
+    for (const Case &c : cases) {
+        Quiz t;
+        Question q = single(QString::fromLatin1(c.id));
+        if (!c.explanation)
+            q.A = q.B = q.C = q.D = QString();
+        t.enter({q, single("t_2")});
+        if (c.explanation) {
+            ASSERT_TRUE(t.tapOption("C"));
+            ASSERT_TRUE(t.h.tap("解析")) << t.h.visibleTexts().join(" ").toStdString();
+        }
+        DisplayObject *picture = t.h.find(QString::fromLatin1(c.picture));
+        ASSERT_TRUE(picture) << c.id << " " << t.h.visibleTexts().join(" ").toStdString();
+        auto *scroll = qobject_cast<ScrollView *>(t.h.find("quizContent"));
+        scroll->reveal(picture->contentBounds().top() - scroll->y() - scroll->contentPosition(),
+                       picture->contentBounds().bottom() - scroll->y() - scroll->contentPosition(),
+                       0, 0);
+        t.h.advance(20);
+        const QPointF at = picture->contentBounds().center();
+        t.h.drag(at, at - QPointF(100, 0), 10, 200);
+        EXPECT_EQ(t.counter(), "2/2") << c.id;
+    }
 }
 
 TEST(QuizScreen, DesktopMovesTwentyAndCountsExplanations)

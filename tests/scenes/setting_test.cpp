@@ -12,8 +12,10 @@
 #include "scenes/setting.h"
 #include "settingDriver.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -88,6 +90,37 @@ TEST(SettingScreen, NewInstallationShowsTheDefaultsAndFillsTheTwoUnsetKeys)
     EXPECT_EQ(h.readDocument("setting_random_answer"), "0") << "written by every start";
     EXPECT_EQ(h.find("settingRow10"), h.findAll("settingRow10").front())
         << "row 10 has only the button over its number";
+}
+
+TEST(SettingScreen, RowsAreCloserOnScreensWiderThanTall)
+{
+    // The window's shape sets the aspect factor: tall phones and the normal 2:3 screen keep
+    // the 42r pitch, a wide screen (aspect factor above 1) packs the rows 32r apart.
+    struct Case {
+        QSize window;
+        double pitch, labelSize;
+        const char *shot;
+    } cases[] = {{{640, 960}, 42, 15 * 0.93, nullptr},
+                 {{540, 1170}, 42, 15 * 0.93, nullptr},
+                 {{900, 900}, 32, 15 * 0.79, "setting_android_wide"}};
+    for (const Case &c : cases) {
+        Harness::Options o = options();
+        o.beforeStart = [size = c.window](App &app) {
+            app.stage().window()->resize(size);
+            QCoreApplication::processEvents();
+        };
+        Harness h(o);
+        openSettings(h);
+        const double r = h.stage().metrics().aspectFactor;
+        const double y1 = h.find("settingRow1")->contentBounds().center().y();
+        const double y2 = h.find("settingRow2")->contentBounds().center().y();
+        EXPECT_NEAR(y2 - y1, c.pitch * r, 1e-6) << c.window.width() << "x" << c.window.height();
+        auto *text = qobject_cast<Text *>(h.find("settingLabel1"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_DOUBLE_EQ(text->fontSize(), c.labelSize);
+        if (c.shot)
+            h.screenshot(c.shot);
+    }
 }
 
 TEST(SettingScreen, EachCheckboxFlipsAndWritesItsValue)
@@ -243,8 +276,9 @@ TEST(SettingScreen, RowsLeadToTheirScreensAndBackComesHere)
     for (const Case &c : cases) {
         ASSERT_TRUE(tapRow(h, c.row)) << c.row;
         EXPECT_EQ(h.currentScene(), c.scene) << c.row;
-        if (c.select)
+        if (c.select) {
             EXPECT_EQ(h.app().globals().UI_settingSelect, c.select);
+        }
         EXPECT_FALSE(h.composer().hasScene("setting")) << "the settings go when left";
         EXPECT_TRUE(h.pressBack());
         h.advance(16);

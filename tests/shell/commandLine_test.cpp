@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -98,6 +99,32 @@ TEST(CommandLine, TourPrintsWhatItSaved)
     ASSERT_EQ(lines.size(), 22) << r.out.toStdString();
     for (const QString &file : lines)
         EXPECT_FALSE(QImage(file).isNull()) << file.toStdString();
+}
+
+TEST(CommandLine, WithADisplayTheWindowOpensAtTheLargestTwoByThreeSizeThatFits)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "no virtual display on this machine";
+    const struct {
+        const char *screen;
+        QSize window;
+    } cases[] = {{"1366x768x24", {480, 720}}, {"1920x1080x24", {688, 1032}}};
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString shot = dir.filePath("window.png");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.start(xvfb, {"-a", "-s", QStringLiteral("-screen 0 %1").arg(c.screen),
+                       QStringLiteral(VASTELO_APP_BINARY), "--documents", dir.filePath("docs"),
+                       "--quit-after", "1500", "--screenshot", shot, "--content-server",
+                       "http://127.0.0.1:9/"});
+        ASSERT_TRUE(p.waitForFinished(60000)) << c.screen;
+        EXPECT_EQ(p.exitCode(), 0) << c.screen << ": " << p.readAllStandardError().toStdString();
+        EXPECT_EQ(QImage(shot).size(), c.window) << c.screen;
+    }
 }
 
 } // namespace

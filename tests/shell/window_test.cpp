@@ -6,7 +6,9 @@
 #include "platform/stage.h"
 
 #include <QCoreApplication>
+#include <QGraphicsView>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -100,6 +102,32 @@ TEST(Window, AResizedDesktopWindowKeepsTheLayoutsShapeInTheBackgroundColour)
                 << label;
         }
     }
+}
+
+TEST(Window, AClickInALetterboxedWindowReachesWhatIsDrawnUnderIt)
+{
+    Harness::Options o;
+    o.profile = Profile::Win;
+    o.files.push_back({QStringLiteral("select0"), QByteArray("丙級檢定題庫")});
+    Harness h(o);
+    h.advance(400);
+    ASSERT_EQ(h.currentScene(), "level0");
+    h.stage().window()->resize(1280, 720);
+    QCoreApplication::processEvents();
+    auto *view = h.stage().window()->findChild<QGraphicsView *>();
+    ASSERT_TRUE(view);
+    DisplayObject *card = h.find(QStringLiteral("bookCard:烘焙食品"));
+    ASSERT_TRUE(card);
+    // The card's centre in window pixels, then in the view's own pixels.
+    const QPointF inWindow =
+        h.stage().contentToHost(QRectF(card->contentBounds().center(), QSizeF())).topLeft();
+    const QPoint inView = view->viewport()->mapFrom(h.stage().window(), inWindow.toPoint());
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, inView);
+    h.advance(50);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, inView);
+    h.advance(20);
+    EXPECT_EQ(h.currentScene(), "level1") << "the click opened the book under it";
+    EXPECT_EQ(h.app().globals().select1, QStringLiteral("烘焙食品"));
 }
 
 } // namespace

@@ -22,29 +22,37 @@ using namespace vastelo;
 
 QString usage()
 {
-    return QStringLiteral(
-        "usage: vastelo-bank COMMAND ...\n"
-        "\n"
-        "  import PAPER --chapter-code CODE [--title TITLE] -o BANK.json\n"
-        "      Reads an official question paper (PDF, or its plain text with pages separated\n"
-        "      by form feeds) into a bank. \"工作項目 NN：TITLE\" starts chapter CODE_NN; a "
-        "paper\n"
-        "      without headings is the one chapter CODE (titled TITLE). Every question becomes\n"
-        "      a record with N = chapter code + \"_\" + its number.\n"
-        "  check BANK.json... [--catalog TABLE.json]... [--pictures DIR]...\n"
-        "        [--mute dontShowProblem.json]\n"
-        "  check --embedded\n"
-        "      Runs every bank rule and the desktop proofreading checks, one line a fault\n"
-        "      (its rule in brackets), then a summary. Without --catalog the banks are checked\n"
-        "      against the app's own category table; --embedded checks the app's own banks.\n"
-        "  diff OLD NEW -o corrections.json\n"
-        "      The question override map that turns OLD into NEW (two banks, or two folders\n"
-        "      of banks paired by file name), for `vastelo-server corrections`.\n"
-        "  answers BANK.json...\n"
-        "      The answer key of every chapter, as the desktop build shows it.\n"
-        "\n"
-        "Exit status: 0 done, 1 faults found (nothing written), 2 bad usage or unreadable "
-        "input.\n");
+    return QString::fromUtf8(R"(usage: vastelo-bank COMMAND ...
+
+  import PAPER --chapter-code CODE [--title TITLE] -o BANK.json [--rows ROWS.json]
+      Reads an official question paper (a PDF, or its plain text with pages separated by
+      form feeds) into a bank. "工作項目 NN：TITLE" starts the chapter CODE_NN; a paper
+      without headings is the one chapter CODE (titled TITLE). Each question becomes a
+      record with N = its chapter code + "_" + its number. --rows writes the category
+      table's rows of the trade's book: its chapters, then the common subjects.
+
+  check BANK.json... [--catalog TABLE]... [--pictures DIR]... [--minimum N]
+        [--figures-from N] [--mute dontShowProblem.json]
+  check --embedded
+      Runs every bank rule and the desktop proofreading checks: one line a fault (its
+      rule in brackets) or a note ("承上題" questions, to confirm), then a summary.
+      TABLE is a category table or a folder of table fragments, merged in file-name
+      order; without it the banks are checked against the app's own table. A chapter
+      needs 10 questions (20 in the common subjects, 25 in an entrance paper), or N. The
+      answer-letter spread and the longest-option share are judged in banks of at least
+      20 single-answer questions, or of --figures-from N. --mute skips the questions
+      whose keys (chapter code, "_", N) the file lists. --embedded checks the app's own
+      banks, table and pictures.
+
+  diff OLD NEW -o corrections.json
+      The question override map that turns OLD into NEW (two banks, or two folders of
+      banks paired by file name), for `vastelo-server corrections`.
+
+  answers BANK.json...
+      The answer key of every chapter, as the desktop build shows it.
+
+Exit status: 0 done, 1 faults found (nothing written), 2 bad usage or unreadable input.
+)");
 }
 
 namespace {
@@ -130,15 +138,69 @@ std::optional<overrides::BankRecords> readBank(const QString &path, QTextStream 
 
 // ---- import ------------------------------------------------------------------------------
 
+namespace {
+
+const bankcheck::TradeBook *tradeBookOf(const QString &code)
+{
+    for (const bankcheck::TradeBook &t : bankcheck::kTradeBooks)
+        if (code == QLatin1String(t.prefix))
+            return &t;
+    return nullptr;
+}
+
+// The category table's rows of the paper's book: its chapters ("1.TITLE"), then the
+// common-subject chapters as the app's table titles them, the food-hygiene ones left out of
+// the hotel-room book as they are in the app.
+QByteArray bookRows(const bankcheck::TradeBook &book, const Paper &paper, const QString &title)
+{
+    QJsonArray rows;
+    const QString category = QString::fromUtf8(book.category);
+    for (const PaperChapter &c : paper.chapters) {
+        const QString name =
+            c.number > 0 ? QStringLiteral("%1.%2").arg(c.number).arg(c.title) : title;
+        rows.append(QJsonObject{{"A", name},
+                                {"B", category},
+                                {"C", rows.isEmpty() ? QString::fromUtf8(book.book) : QString()},
+                                {"P", c.code}});
+    }
+    QFile table(QStringLiteral(":/banks/level0ccc.json"));
+    const QJsonArray app = table.open(QIODevice::ReadOnly)
+                               ? QJsonDocument::fromJson(table.readAll()).array()
+                               : QJsonArray();
+    const bool hotel = QString::fromUtf8(book.book) == QStringLiteral("旅館客房服務") &&
+                       category == QStringLiteral("丙級檢定題庫");
+    QString bookOfRow;
+    for (const QJsonValue &value : app) {
+        const QJsonObject row = value.toObject();
+        if (!row.value("C").toString().isEmpty())
+            bookOfRow = row.value("C").toString();
+        const QString p = row.value("P").toString();
+        if (bookOfRow != QStringLiteral("共同科目") || (hotel && p.startsWith("90010_")))
+            continue;
+        rows.append(QJsonObject{{"A", row.value("A")}, {"B", category}, {"C", ""}, {"P", p}});
+    }
+    return bankformat::writeBank(rows);
+}
+
+} // namespace
+
 int runImport(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const auto parsed = parse("import", args, {"--chapter-code", "--title", "-o"}, {}, err);
+    const auto parsed =
+        parse("import", args, {"--chapter-code", "--title", "-o", "--rows"}, {}, err);
     if (!parsed)
         return kUsage;
     const QString code = parsed->value("--chapter-code"), output = parsed->value("-o");
     if (parsed->positional.size() != 1 || code.isEmpty() || output.isEmpty()) {
         err << "usage: vastelo-bank import PAPER --chapter-code CODE [--title TITLE] "
-               "-o BANK.json\n";
+               "-o BANK.json [--rows ROWS.json]\n";
+        return kUsage;
+    }
+    const QString rowsPath = parsed->value("--rows");
+    const bankcheck::TradeBook *book = tradeBookOf(code);
+    if (!rowsPath.isEmpty() && !book) {
+        err << "vastelo-bank import: --rows needs a trade's chapter code; " << code
+            << " is none of the bank table's\n";
         return kUsage;
     }
     static const QRegularExpression codeForm(QStringLiteral("^[0-9A-Za-z_]+$"));
@@ -180,9 +242,11 @@ int runImport(const QStringList &args, QTextStream &out, QTextStream &err)
         err << paperPath << ": " << paper.problems.size() << " problems; no bank written\n";
         return kFaults;
     }
+    const QString title = parsed->value("--title");
     if (!writeFile(output, bankformat::writeBank(paper.records), err))
         return kUsage;
-    const QString title = parsed->value("--title");
+    if (!rowsPath.isEmpty() && !writeFile(rowsPath, bookRows(*book, paper, title), err))
+        return kUsage;
     for (const PaperChapter &c : paper.chapters)
         out << c.code << "  " << (c.title.isEmpty() ? title : c.title) << ": " << c.questions
             << " questions\n";
@@ -202,10 +266,10 @@ bool decodes(const QString &path)
 }
 
 // The desktop proofreading checks over every record of the input, as the chapter list runs
-// them: keys "P_N" in `muted` are skipped.
-std::vector<bankcheck::Fault> proofread(const bankcheck::Input &input, const QSet<QString> &muted)
+// them: keys "P_N" in `muted` are skipped. Notices go to `notes`, faults to `faults`.
+void proofread(const bankcheck::Input &input, const QSet<QString> &muted,
+               std::vector<bankcheck::Fault> &faults, std::vector<bankcheck::Fault> &notes)
 {
-    std::vector<bankcheck::Fault> faults;
     for (auto it = input.banks.begin(); it != input.banks.end(); ++it) {
         std::vector<bankcheck::Fault> ignored;
         const std::optional<QJsonArray> array = bankcheck::parseArray(it.key(), *it, ignored);
@@ -220,12 +284,12 @@ std::vector<bankcheck::Fault> proofread(const bankcheck::Input &input, const QSe
             if (muted.contains(key))
                 continue;
             for (const proofreading::ProofFault &f : proofreading::checkQuestion(q))
-                faults.push_back({QStringLiteral("desktop-") + f.rule,
-                                  QStringLiteral("%1: question %2 (key %3): \"%4\"")
-                                      .arg(it.key(), id, key, f.message)});
+                (f.notice ? notes : faults)
+                    .push_back({QStringLiteral("desktop-") + f.rule,
+                                QStringLiteral("%1: question %2 (key %3): \"%4\"")
+                                    .arg(it.key(), id, key, f.message)});
         }
     }
-    return faults;
 }
 
 } // namespace
@@ -233,7 +297,8 @@ std::vector<bankcheck::Fault> proofread(const bankcheck::Input &input, const QSe
 int runCheck(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const auto parsed =
-        parse("check", args, {"--catalog", "--pictures", "--mute"}, {"--embedded"}, err);
+        parse("check", args, {"--catalog", "--pictures", "--mute", "--minimum", "--figures-from"},
+              {"--embedded"}, err);
     if (!parsed)
         return kUsage;
     const bool embedded = parsed->options.contains("--embedded");
@@ -244,6 +309,21 @@ int runCheck(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     bankcheck::Options options;
     options.pictureReadable = decodes;
+    for (const char *name : {"--minimum", "--figures-from"}) {
+        const QString option = QString::fromLatin1(name);
+        if (!parsed->options.contains(option))
+            continue;
+        bool ok = false;
+        const int n = parsed->value(option).toInt(&ok);
+        if (!ok || n < 0) {
+            err << "vastelo-bank check: " << option << " takes a number of questions\n";
+            return kUsage;
+        }
+        if (option == QLatin1String("--minimum"))
+            options.minPerChapter = options.minPerCommonChapter = options.minPerEntrancePaper = n;
+        else
+            options.minForFigures = n;
+    }
     bankcheck::Input input;
     if (embedded) {
         input = bankcheck::readFolders({":/banks"}, {":/dataImage"});
@@ -263,8 +343,15 @@ int runCheck(const QStringList &args, QTextStream &out, QTextStream &err)
             input.banks.insert(name, *text);
         }
         // The category table: the fragments given, merged in order, or the app's own.
-        const QStringList catalogs =
-            parsed->options.value("--catalog", {":/banks/level0ccc.json"});
+        // A folder stands for its fragments in file-name order, as the build merges them.
+        QStringList catalogs;
+        for (const QString &path : parsed->options.value("--catalog", {":/banks/level0ccc.json"}))
+            if (QFileInfo(path).isDir())
+                for (const QString &name :
+                     QDir(path).entryList({"*.json"}, QDir::Files, QDir::Name))
+                    catalogs << QDir(path).filePath(name);
+            else
+                catalogs << path;
         QJsonArray rows;
         for (const QString &path : catalogs) {
             const std::optional<QByteArray> text = readFile(path, err);
@@ -295,26 +382,31 @@ int runCheck(const QStringList &args, QTextStream &out, QTextStream &err)
     }
 
     const bankcheck::Report report = bankcheck::check(input, options);
-    std::vector<bankcheck::Fault> faults = report.faults;
-    const std::vector<bankcheck::Fault> proof = proofread(input, muted);
-    faults.insert(faults.end(), proof.begin(), proof.end());
+    std::vector<bankcheck::Fault> faults = report.faults, notes;
+    proofread(input, muted, faults, notes);
 
     QMap<QString, int> byRule;
     for (const bankcheck::Fault &f : faults) {
         out << "[" << f.rule << "] " << f.message << "\n";
         ++byRule[f.rule];
     }
+    for (const bankcheck::Fault &f : notes)
+        out << "[note " << f.rule << "] " << f.message << "\n";
     int questions = 0;
     for (auto it = report.counts.begin(); it != report.counts.end(); ++it)
         if (it.key().startsWith(QLatin1String("questions ")))
             questions += it.value();
     out << input.banks.size() << (input.banks.size() == 1 ? " bank, " : " banks, ") << questions
         << " questions: ";
-    if (faults.empty()) {
-        out << "no faults\n";
+    if (faults.empty())
+        out << "no faults";
+    else
+        out << faults.size() << (faults.size() == 1 ? " fault" : " faults");
+    if (!notes.empty())
+        out << ", " << notes.size() << (notes.size() == 1 ? " note" : " notes");
+    out << "\n";
+    if (faults.empty())
         return kOk;
-    }
-    out << faults.size() << (faults.size() == 1 ? " fault\n" : " faults\n");
     for (auto it = byRule.begin(); it != byRule.end(); ++it)
         out << "  " << it.key() << ": " << it.value() << "\n";
     return kFaults;

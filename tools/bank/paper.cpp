@@ -17,7 +17,7 @@ constexpr int kEdgeLines = 2; // lines at the top and the bottom of a page that 
 const QRegularExpression &headingPattern()
 {
     static const QRegularExpression re(
-        QStringLiteral("^工作項目\\s*([0-9０-９]+)\\s*[：:]\\s*(.*?)\\s*$"));
+        QStringLiteral("^(?:.*\\s)?工作項目\\s*([0-9０-９]+)\\s*[：:]\\s*(.*?)\\s*$"));
     return re;
 }
 
@@ -88,13 +88,16 @@ std::vector<Line> bodyLines(const QStringList &pages)
         byPage.push_back(std::move(lines));
     }
     // Where a line sits at the edge of a page: the shapes of the top and bottom lines, with
-    // the number of pages they sit on. A line that starts a question or a chapter never
-    // counts as a running header.
+    // the number of pages they sit on. A line that starts a question or a chapter, or holds
+    // an option's mark, never counts as a running header.
     const auto edge = [](const std::vector<Line> &lines, std::size_t i) {
         return i < kEdgeLines || i + kEdgeLines >= lines.size();
     };
     const auto structural = [](const QString &text) {
-        return headingPattern().match(text).hasMatch() || questionPattern().match(text).hasMatch();
+        return headingPattern().match(text).hasMatch() ||
+               questionPattern().match(text).hasMatch() ||
+               std::any_of(kMarkers.begin(), kMarkers.end(),
+                           [&text](QChar m) { return text.contains(m); });
     };
     QHash<QString, int> pagesWith;
     for (const std::vector<Line> &lines : byPage) {
@@ -105,12 +108,14 @@ std::vector<Line> bodyLines(const QStringList &pages)
         for (const QString &s : seen)
             ++pagesWith[s];
     }
+    // A running header or footer stands on at least half of the pages (two at least).
+    const int repeats = std::max(2, int(byPage.size() + 1) / 2);
     std::vector<Line> body;
     for (const std::vector<Line> &lines : byPage)
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const Line &line = lines[i];
             if (edge(lines, i) && !structural(line.text) &&
-                (isPageNumber(line.text) || pagesWith.value(shape(line.text)) >= 2))
+                (isPageNumber(line.text) || pagesWith.value(shape(line.text)) >= repeats))
                 continue;
             if (isColumnHeading(line.text))
                 continue;
@@ -125,12 +130,13 @@ public:
 
     void feed(const Line &line)
     {
-        const QRegularExpressionMatch heading = headingPattern().match(line.text);
+        const QRegularExpressionMatch question = questionPattern().match(line.text);
+        const QRegularExpressionMatch heading =
+            question.hasMatch() ? QRegularExpressionMatch() : headingPattern().match(line.text);
         if (heading.hasMatch()) {
             startChapter(line, asciiDigits(heading.captured(1)).toInt(), heading.captured(2));
             return;
         }
-        const QRegularExpressionMatch question = questionPattern().match(line.text);
         if (question.hasMatch()) {
             finishQuestion();
             if (m_chaptered && m_paper.chapters.empty()) {

@@ -1,6 +1,8 @@
 // Reading an official question paper: its text, page by page, into bank records.
 //
-// The form: a heading "工作項目 NN：TITLE" starts a chapter (work item); each question reads
+// The form: a heading "工作項目 NN：TITLE" starts a chapter (work item), also at the end of a
+// running header ("07700 烘焙食品 丙級 工作項目01：TITLE", which repeats the chapter under way
+// on its later pages); each question reads
 // "NUMBER. (ANSWER) QUESTION①OPTION②OPTION③OPTION④OPTION", where ANSWER is one digit 1 to 4 or
 // several ("(134)") for a question with several right options, and a question may wrap over
 // lines and pages. Numbers run from 1 in every chapter. Lines that repeat at the top or the

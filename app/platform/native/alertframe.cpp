@@ -21,6 +21,10 @@ constexpr double kTitleSize = 17;
 constexpr double kMessageSize = 14;
 constexpr double kButtonSize = 16;
 constexpr double kButtonHeight = 44;
+// Open notices stand this far apart (content units: a button row), in this many places.
+constexpr double kNoticeStep = 48;
+constexpr int kNoticeSteps = 3;
+constexpr double kMinTitleSize = 10;
 
 int px(double units, double scale)
 {
@@ -104,8 +108,14 @@ void AlertFrame::setLook(double scale, bool dark)
     const AlertPalette p = alertPalette(dark);
     m_dimmer = p.dimmer;
     const int radius = px(14, scale);
+    // A notice lies on the screen without a dimmer: its edge sets it off.
+    const QString edge = m_info.blocking
+                             ? QString()
+                             : QStringLiteral(" border: %1px solid %2;")
+                                   .arg(px(1.5, scale))
+                                   .arg(cssColor(p.separator));
     setStyleSheet(
-        QStringLiteral("#alertCard { background: %1; border-radius: %2px; }"
+        QStringLiteral("#alertCard { background: %1; border-radius: %2px;%8 }"
                        " #alertTitle { color: %3; background: transparent; }"
                        " #alertMessage, #alertMessageArea, #alertMessageArea > QWidget"
                        " { color: %4; background: transparent; }"
@@ -115,7 +125,7 @@ void AlertFrame::setLook(double scale, bool dark)
             .arg(cssColor(p.card))
             .arg(radius)
             .arg(cssColor(p.title), cssColor(p.message), cssColor(p.separator), cssColor(p.button),
-                 cssColor(p.buttonPressed)));
+                 cssColor(p.buttonPressed), edge));
     m_title->setFont(nativeFont(kTitleSize * scale, true));
     m_message->setFont(nativeFont(kMessageSize * scale));
     const int margin = px(18, scale);
@@ -145,6 +155,16 @@ void AlertFrame::placeCard()
     // The message scrolls inside the card when it would not fit on the screen.
     const int messageWidth = width - 2 * margin;
     const int messageHeight = m_message->heightForWidth(messageWidth);
+    // A title without a place to break (a question key) shrinks until it fits on its line.
+    for (double size = kTitleSize; size >= kMinTitleSize; size -= 0.5) {
+        m_title->setFont(nativeFont(size * m_scale, true));
+        const QStringList words = m_info.title.split(QLatin1Char(' '));
+        int widest = 0;
+        for (const QString &w : words)
+            widest = std::max(widest, m_title->fontMetrics().horizontalAdvance(w));
+        if (widest <= messageWidth)
+            break;
+    }
     const int maxMessage = std::max(px(40, m_scale), height() * 6 / 10);
     const bool fits = messageHeight <= maxMessage;
     m_messageArea->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff
@@ -154,12 +174,21 @@ void AlertFrame::placeCard()
     m_card->setFixedWidth(width);
     m_card->adjustSize();
     const QSize size(width, m_card->sizeHint().height());
-    m_card->setGeometry(
-        QRect(QPoint((this->width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    // Notices stand in a column, each a button row above the one before, around the middle.
+    const int step = m_info.blocking
+                         ? 0
+                         : (1 - m_info.cascade % kNoticeSteps) * px(kNoticeStep, m_scale);
+    m_card->setGeometry(QRect(
+        QPoint((this->width() - size.width()) / 2, (height() - size.height()) / 2 + step), size));
+    // A notice takes the clicks on its card alone; the rest of the host reaches the screen.
+    if (!m_info.blocking)
+        setMask(QRegion(m_card->geometry()));
 }
 
 void AlertFrame::paintEvent(QPaintEvent *)
 {
+    if (!m_info.blocking)
+        return;
     QPainter painter(this);
     painter.fillRect(rect(), m_dimmer);
 }

@@ -13,6 +13,9 @@
 #include <QLoggingCategory>
 #include <QWidget>
 
+#include <algorithm>
+#include <set>
+
 namespace platform {
 
 Q_LOGGING_CATEGORY(lcNative, "vastelo.platform.native")
@@ -91,7 +94,28 @@ void Native::relayout()
 AlertId Native::showAlert(const QString &title, const QString &message, const QStringList &buttons,
                           std::function<void(int)> onButton)
 {
-    AlertInfo info{m_nextAlert++, title, message, buttons};
+    return openAlert(AlertInfo{0, title, message, buttons}, std::move(onButton));
+}
+
+AlertId Native::showNotice(const QString &title, const QString &message,
+                           const QStringList &buttons, std::function<void(int)> onButton)
+{
+    AlertInfo info{0, title, message, buttons};
+    info.blocking = false;
+    // The lowest place of the column that no open notice holds.
+    std::set<int> taken;
+    for (const QPointer<AlertFrame> &open : m_alerts) {
+        if (open && !open->info().blocking)
+            taken.insert(open->info().cascade);
+    }
+    while (taken.count(info.cascade))
+        ++info.cascade;
+    return openAlert(std::move(info), std::move(onButton));
+}
+
+AlertId Native::openAlert(AlertInfo info, std::function<void(int)> onButton)
+{
+    info.id = m_nextAlert++;
     if (info.buttons.isEmpty())
         info.buttons << QStringLiteral("OK");
     const AlertId id = info.id;
@@ -157,8 +181,20 @@ void Native::restack()
 {
     if (m_indicator && m_indicator->isVisible())
         m_indicator->raise();
+    // Notices lie in a column with the upper ones in front, so that every card shows its
+    // buttons below the one above it; alerts come over all of them, oldest first.
+    std::vector<AlertFrame *> notices;
     for (const QPointer<AlertFrame> &frame : m_alerts) {
-        if (frame)
+        if (frame && !frame->info().blocking)
+            notices.push_back(frame);
+    }
+    std::stable_sort(notices.begin(), notices.end(), [](AlertFrame *a, AlertFrame *b) {
+        return a->info().cascade < b->info().cascade;
+    });
+    for (AlertFrame *frame : notices)
+        frame->raise();
+    for (const QPointer<AlertFrame> &frame : m_alerts) {
+        if (frame && frame->info().blocking)
             frame->raise();
     }
 }
@@ -282,7 +318,14 @@ bool Native::activityIndicatorVisible() const
 
 bool Native::blocksTouches() const
 {
-    return activityIndicatorVisible() || !openAlerts().isEmpty();
+    if (activityIndicatorVisible())
+        return true;
+    // A notice leaves the content below it open.
+    for (const QPointer<AlertFrame> &frame : m_alerts) {
+        if (frame && frame->info().blocking)
+            return true;
+    }
+    return false;
 }
 
 // --- Web views ------------------------------------------------------------------------------
@@ -404,7 +447,7 @@ bool Native::handleKey(QWidget *receiver, QEvent *event)
         // Screen keys only while the window itself has the keyboard: a text input, a web view
         // or an alert keeps its keys.
         const QWidget *window = m_host ? m_host->window() : nullptr;
-        if (event->type() != QEvent::KeyPress || !m_shortcutHandler || !m_alerts.empty() ||
+        if (event->type() != QEvent::KeyPress || !m_shortcutHandler || blocksTouches() ||
             (receiver != window && receiver != m_host.data()))
             return false;
         m_lastShortcutUsed = m_shortcutHandler(key->key());

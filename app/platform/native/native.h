@@ -33,6 +33,11 @@ struct AlertInfo {
     QString title;
     QString message;
     QStringList buttons;
+    /// False for a notice: no dimmer, and only its card takes clicks, so that the screen
+    /// below stays usable while it is open.
+    bool blocking = true;
+    /// A notice's place in the column of open notices, from 0 at the bottom.
+    int cascade = 0;
 };
 
 /// Store addresses. In each pattern "%1" stands for the app's identifier in that store (the
@@ -105,6 +110,11 @@ public:
     /// calls back.
     AlertId showAlert(const QString &title, const QString &message, const QStringList &buttons,
                       std::function<void(int index)> onButton = {});
+    /// An alert that does not stop the screen below (a desktop window that is not modal): the
+    /// same card without a dimmer, in a column with the other open notices that shows the
+    /// buttons of each.
+    AlertId showNotice(const QString &title, const QString &message, const QStringList &buttons,
+                       std::function<void(int index)> onButton = {});
     /// Closes an open alert without calling it back. Unknown ids are ignored.
     void cancelAlert(AlertId id);
     /// The open alerts, bottom first (the last one is on top).
@@ -135,7 +145,7 @@ public:
     /// mouse press on the host, as the phones ignore touches then.
     void setActivityIndicator(bool visible);
     bool activityIndicatorVisible() const;
-    /// True while an alert or the indicator keeps touches from the content.
+    /// True while an alert (not a notice) or the indicator keeps touches from the content.
     bool blocksTouches() const;
 
     // --- Web views --------------------------------------------------------------------------
@@ -197,8 +207,9 @@ public:
     // --- Keyboard shortcuts -----------------------------------------------------------------
 
     /// The handler of keys that belong to the screen rather than to a native widget: it sees
-    /// each press of a key other than the back key (auto-repeats included) while no alert is
-    /// open and no text input, web view or other widget of the window has the keyboard, and
+    /// each press of a key other than the back key (auto-repeats included) while no alert but
+    /// notices is open and no text input, web view or other widget of the window has the
+    /// keyboard, and
     /// returns whether it used the key. An empty handler removes it.
     void setShortcutHandler(std::function<bool(int key)> handler)
     {
@@ -241,6 +252,7 @@ private:
     AlertFrame *findAlert(AlertId id) const;
     void requestStore(StoreRequest::Kind kind, const QString &androidPackage,
                       const QString &iosId);
+    AlertId openAlert(AlertInfo info, std::function<void(int)> onButton);
     bool handleKey(QWidget *receiver, QEvent *event);
     QWidget *keyTarget() const;
 

@@ -104,12 +104,110 @@ TEST_P(PaperImport, GivesExactlyTheRecordsOfThePaper)
             .toUtf8()))
         << written.left(120).constData();
     EXPECT_EQ(written.count('\n'), kExpected.size() + 2);
+
+    // The bank keeps every rule of the app's banks: against the app's own table the only
+    // faults are the chapters this short paper leaves empty, and the "①①" that the desktop
+    // build's proofreading flags for a look.
+    const banktest::Run check = runTool({"check", bank, "--minimum", "1"});
+    for (const QString &line : check.out.split('\n', Qt::SkipEmptyParts))
+        if (line.startsWith('['))
+            EXPECT_TRUE(line.startsWith("[chapter-empty] level0ccc.json") ||
+                        line.startsWith("[desktop-option-doubled-1] 07700.json: question "
+                                        "07700_1_3 "))
+                << qPrintable(line);
+    EXPECT_TRUE(check.out.contains("1 bank, 7 questions: 6 faults")) << qPrintable(check.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, PaperImport, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "Pdf" : "Text");
                          });
+
+// --rows gives the book's rows of the category table, which the bank passes against.
+TEST(PaperImport, RowsMakeTheBookOfTheCategoryTable)
+{
+    QTemporaryDir dir;
+    const QString paper = writePaper(dir, kPaper, false);
+    const QString bank = dir.filePath("07700.json"), rows = dir.filePath("25_baking.json");
+    const banktest::Run run =
+        runTool({"import", paper, "--chapter-code", "07700", "-o", bank, "--rows", rows});
+    ASSERT_EQ(run.status, 0) << qPrintable(run.err);
+    const QJsonArray got = QJsonDocument::fromJson(banktest::readText(rows)).array();
+    const auto row = [](const char *a, const char *c, const char *p) {
+        return QJsonObject{{"A", QString::fromUtf8(a)},
+                           {"B", QStringLiteral("丙級檢定題庫")},
+                           {"C", QString::fromUtf8(c)},
+                           {"P", QString::fromUtf8(p)}};
+    };
+    const QJsonArray expected = {row("1.原料之認識與選用", "烘焙食品", "07700_1"),
+                                 row("2.麵包製作", "", "07700_2"),
+                                 row("食品共同1.食品安全衛生", "", "90010_1"),
+                                 row("食品共同2.食品營養與標示", "", "90010_2"),
+                                 row("共同1.職業安全衛生", "", "90006"),
+                                 row("共同2.工作倫理與職業道德", "", "90007"),
+                                 row("共同3.環境保護", "", "90008"),
+                                 row("共同4.節能減碳", "", "90009")};
+    EXPECT_EQ(got, expected) << banktest::readText(rows).constData();
+
+    const QString common =
+        QStringLiteral(VASTELO_SOURCE_DIR "/resources/banks/catalog/10_c_common.json");
+    const banktest::Run check =
+        runTool({"check", bank, "--catalog", common, "--catalog", rows, "--minimum", "1"});
+    EXPECT_TRUE(
+        check.out.endsWith("1 bank, 7 questions: 1 fault\n  desktop-option-doubled-1: 1\n"))
+        << qPrintable(check.out);
+}
+
+// The running header may carry the work item: it starts the chapter on its first page and
+// repeats it on the next, where a question goes on from the page before.
+TEST(PaperImport, RunningHeaderCarriesTheWorkItem)
+{
+    QTemporaryDir dir;
+    const QString header = QStringLiteral("07700 烘焙食品 丙級 工作項目01：原料之認識與選用");
+    const QString paper = writePaper(
+        dir,
+        {{header, QStringLiteral("題號 答案 題目"),
+          QStringLiteral(
+              "1. (2) 製作吐司麵包宜選用下列哪一種麵粉？①低筋麵粉②高筋麵粉③蛋糕專用粉④澄粉。"),
+          QStringLiteral("2. (1) 奶油的主要成分為何？①乳脂肪②蛋白")},
+         {header, QStringLiteral("題號 答案 題目"), QStringLiteral("質③醣類④礦物質。"),
+          QStringLiteral("3. (4) 細砂糖的主要成分為何？①果糖②麥芽糖③乳糖④蔗糖。")}},
+        true);
+    const QString bank = dir.filePath("07700.json");
+    const banktest::Run run = runTool({"import", paper, "--chapter-code", "07700", "-o", bank});
+    ASSERT_EQ(run.status, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("07700_1  原料之認識與選用: 3 questions\n")))
+        << qPrintable(run.out);
+    const QJsonArray got = QJsonDocument::fromJson(banktest::readText(bank)).array();
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got.at(1).toObject(), record("奶油的主要成分為何？", "乳脂肪", "蛋白質", "醣類",
+                                           "礦物質", "A", "07700_1", "07700_1_2"));
+}
+
+// A paper without work item headings is one chapter under the code itself, as the common
+// subjects are ("90006"); its title page above the first question is not read.
+TEST(PaperImport, PaperWithoutHeadingsIsOneChapter)
+{
+    QTemporaryDir dir;
+    const QString paper = writePaper(
+        dir,
+        {{QStringLiteral("90006 職業安全衛生 共同科目"),
+          QStringLiteral("1. (3) 勞工發生職業災害時，雇主應於幾小時內通報？①48②24③8④72。"),
+          QStringLiteral("2. (12) 下列哪些屬於個人防護具？①安全帽②護目鏡③延長線④梯子。")}},
+        false);
+    const QString bank = dir.filePath("common.json");
+    const banktest::Run run = runTool(
+        {"import", paper, "--chapter-code", "90006", "--title", "職業安全衛生", "-o", bank});
+    ASSERT_EQ(run.status, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.out.toStdString(), (QStringLiteral("90006  職業安全衛生: 2 questions\n") + bank +
+                                      ": 2 questions in 1 chapter\n")
+                                         .toStdString());
+    const QJsonArray got = QJsonDocument::fromJson(banktest::readText(bank)).array();
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got.at(0).toObject(), record("勞工發生職業災害時，雇主應於幾小時內通報？", "48",
+                                           "24", "8", "72", "C", "90006", "90006_1"));
+    EXPECT_EQ(got.at(1).toObject().value("R"), "AB");
+}
 
 // ---- broken papers ------------------------------------------------------------------------
 
