@@ -655,7 +655,14 @@ void Store::keepDamagedBeforeSave(const QString &fileName, const QJsonValue &val
         QFile file(*path);
         if (!file.open(QIODevice::ReadOnly))
             return;
-        decoded = decodeJson(file.readAll(), old);
+        const QByteArray bytes = file.readAll();
+        const auto it = m_parsed.find(fileName);
+        if (it != m_parsed.end() && it->second.bytes == bytes) {
+            old = it->second.value; // the bytes this store wrote: decoded before
+            decoded = it->second.null ? Decoded::Null : Decoded::Value;
+        } else {
+            decoded = decodeJson(bytes, old);
+        }
     }
     // Tables are objects or arrays: a scalar, or a table of the other kind than the one
     // that replaces it, is a file that its reader could not use.
