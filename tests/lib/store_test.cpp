@@ -407,7 +407,7 @@ TEST_F(StoreTest, FailedWriteLeavesTheOldContent)
         FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.active());
         store.writeKeyFile("select0", big);
-        store.saveJsonTable(QJsonArray{big}, "statistics.json");
+        store.saveJsonTable(QJsonObject{{"a", big}}, "statistics.json");
         store.writeKeyFile("fresh", big);
     }
     EXPECT_EQ(store.readKeyFile("select0"), QStringLiteral("丙級檢定題庫"));

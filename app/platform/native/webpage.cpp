@@ -21,23 +21,25 @@ const char kModuleName[] = "vastelo-webengine";
 
 CreateWebPageFunction loadModule()
 {
+    // Held for the rest of the run: destroying a QLibrary never unloads it, and the leak
+    // checker sees it kept rather than lost.
+    static QLibrary library;
     const QDir programDir(QCoreApplication::applicationDirPath());
     QStringList tried;
     for (const char *dir : kModuleDirs) {
         const QString path = programDir.absoluteFilePath(QLatin1String(dir) + QLatin1Char('/') +
                                                          QLatin1String(kModuleName));
         // Never unloaded: the engine keeps threads and state for the rest of the run.
-        auto *library = new QLibrary(path);
-        if (!library->load()) {
-            tried << path + QStringLiteral(": ") + library->errorString();
-            delete library;
+        library.setFileName(path);
+        if (!library.load()) {
+            tried << path + QStringLiteral(": ") + library.errorString();
             continue;
         }
         if (auto create =
-                reinterpret_cast<CreateWebPageFunction>(library->resolve(kCreateWebPageSymbol)))
+                reinterpret_cast<CreateWebPageFunction>(library.resolve(kCreateWebPageSymbol)))
             return create;
-        tried << path + QStringLiteral(": ") + library->errorString();
-        delete library;
+        tried << path + QStringLiteral(": ") + library.errorString();
+        library.unload();
     }
     qCWarning(lcWebPage) << "no web engine module; web views stay empty." << tried;
     return nullptr;
