@@ -38,8 +38,10 @@ void mainInfo(Globals &g, Store &store, const AppSettings &settings);
 /// prefixed by that key. Each call gives a list of its own.
 QuestionsByChapter examinationQuestions(const Globals &g);
 
-/// What examinationQuestions() gives, without the copy: shared and unchanged until the next
-/// call for another book (or another category table). The banks are decoded once per run.
+/// What examinationQuestions() gives of the book's own chapters (the records of `g.ccc` in
+/// the book), without the copy: the entrance-exam papers that are no chapter of the book are
+/// left out. Shared and unchanged until the next call for another book, chapter table or
+/// category table. The banks are decoded once per run.
 const QuestionsByChapter &bookQuestions(const Globals &g);
 
 /// One embedded bank ("banks/<name>.json"), decoded on first use and kept for the run; empty

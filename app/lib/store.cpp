@@ -384,6 +384,9 @@ const QByteArray *Store::unchangedContent(const QString &name, const QString &pa
     return now && *now == *it->second.stamp ? &it->second.bytes : nullptr;
 }
 
+// Files up to this size are compared with what is written over them.
+constexpr qsizetype kCompareBeforeWriting = 4096;
+
 void Store::put(const QString &name, QByteArray bytes)
 {
     const auto path = pathOf(name);
@@ -396,6 +399,12 @@ void Store::put(const QString &name, QByteArray bytes)
             return;
     } else if (const QByteArray *known = unchangedContent(name, *path)) {
         if (*known == bytes)
+            return;
+    } else if (bytes.size() <= kCompareBeforeWriting) {
+        // A small file (a key file) is read to compare: far cheaper than a synced write.
+        QFile file(*path);
+        if (file.size() == bytes.size() && file.open(QIODevice::ReadOnly) &&
+            file.readAll() == bytes)
             return;
     }
     if (m_depth == 0) {

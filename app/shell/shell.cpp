@@ -58,6 +58,9 @@ void Shell::start()
     trace("start-up sequence begins");
     Globals &g = m_ctx.g;
     Store &store = m_ctx.store;
+    // What the start-up writes (counters, reset settings, first values) is one action: one
+    // synced journal instead of a synced write per file.
+    StoreAction action(store);
     const Profile profile = m_ctx.stage.profile();
 
     // 1. The random generator.
