@@ -1,0 +1,71 @@
+// The artwork as the app shows it: the pictures are rendered from our SVG sources at build
+// time by a renderer that knows only a subset of SVG, so what the source says and what the
+// screen shows can differ. These tests look at the rendered pictures and at the sources.
+
+#include "harness/harness.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QPainterPath>
+#include <gtest/gtest.h>
+
+using vastelo::test::Harness;
+
+namespace {
+
+// The renderer silently drops these elements and attributes, drawing the content they were
+// meant to clip, mask or fill as if they were absent.
+const char *const kIgnoredFeatures[] = {
+    "<clipPath", "clip-path", "<mask", "mask=", "<pattern", "<filter", "filter="};
+
+TEST(Artwork, SourcesUseOnlyWhatTheRendererDraws)
+{
+    const QString art = QStringLiteral(VASTELO_SOURCE_DIR "/resources/art");
+    QDirIterator it(art, {QStringLiteral("*.svg")}, QDir::Files, QDirIterator::Subdirectories);
+    int sources = 0;
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QByteArray text = file.readAll();
+        ++sources;
+        for (const char *feature : kIgnoredFeatures)
+            EXPECT_FALSE(text.contains(feature))
+                << file.fileName().toStdString() << " uses " << feature;
+    }
+    EXPECT_GT(sources, 50);
+}
+
+// The card back of the memory game is a rounded card with a lattice on it and a shadow under
+// it; nothing of the lattice may show beyond the card, where the next card or the background
+// is seen.
+TEST(Artwork, CardBackDrawsNothingOutsideTheCard)
+{
+    Harness h(Harness::emptyStage());
+    const QImage img =
+        QImage(QStringLiteral(":/images/memory/blue1.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(img.isNull());
+    const double scale = img.width() / 52.0; // the source is 52 x 52 units
+    QPainterPath card;
+    card.addRoundedRect(QRectF(2, 4, 48, 44), 6, 6);
+    QPainterPath shadow;
+    shadow.addRoundedRect(QRectF(2, 5, 48, 44), 6, 6);
+    const QPainterPath body = card.united(shadow);
+    int outside = 0, stray = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            // Pixels at most one pixel from the body's edge carry its antialiasing; judge
+            // the rest.
+            const QRectF near((x - 1) / scale, (y - 1) / scale, 3 / scale, 3 / scale);
+            if (body.intersects(near))
+                continue;
+            ++outside;
+            if (qAlpha(img.pixel(x, y)) != 0)
+                ++stray;
+        }
+    }
+    EXPECT_GT(outside, img.width() * 2);
+    EXPECT_EQ(stray, 0) << "of " << outside << " pixels outside the card";
+}
+
+} // namespace
