@@ -574,4 +574,32 @@ TEST(FormsScreen, LoadsTheFormUnderTheTopBarAndReturnsToTheSettings)
     EXPECT_EQ(h.currentScene(), "setting") << "the back key returns to the settings";
 }
 
+// The page is laid out in content units at any window size, so its text is as large as the
+// app's: a phone window of either shape and a large desktop window all give it 320 CSS
+// pixels across.
+TEST(FormsScreen, ThePageIsAsWideAsTheContent)
+{
+    const struct {
+        const char *name;
+        QSize window;
+    } cases[] = {{"phone", {640, 960}}, {"tall phone", {360, 780}}, {"large", {1000, 1500}}};
+    vastelo::test::FormServer form;
+    for (const auto &c : cases) {
+        Harness::Options o = options();
+        o.formsUrl = form.url();
+        o.windowSize = c.window;
+        Harness h(o);
+        openSettings(h);
+        ASSERT_TRUE(h.tap("意見回饋")) << c.name;
+        QPointer<WebView> web = qobject_cast<FormsScene *>(h.composer().scene("forms"))->webView();
+        ASSERT_NE(web, nullptr) << c.name;
+        ASSERT_TRUE(h.waitUntil([&] { return web->title() == "意見回饋表單"; })) << c.name;
+        double width = 0;
+        web->runJavaScript(QStringLiteral("window.innerWidth"),
+                           [&](const QVariant &v) { width = v.toDouble(); });
+        ASSERT_TRUE(h.waitUntil([&] { return width > 0; })) << c.name;
+        EXPECT_NEAR(width, 320, 2) << c.name;
+    }
+}
+
 } // namespace
