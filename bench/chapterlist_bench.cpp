@@ -141,12 +141,10 @@ int main(int argc, char **argv)
     inputData::setBankFolder(set.dir.path());
     std::printf("chapters: %zu\n", enter(store, g));
 
-    const bench::PairedResult first = bench::paired(
-        [&] {
-            inputData::setBankFolder(set.dir.path()); // forgets the decoded banks
-            enter(store, g);
-        },
-        parseAll);
+    // Forgetting the decoded banks (freeing them) is no part of an entry.
+    auto forget = [&] { inputData::setBankFolder(set.dir.path()); };
+    const bench::PairedResult first =
+        bench::paired([&] { enter(store, g); }, parseAll, 21, 1, forget);
     bench::print("first entry of a run (banks decoded)", "chapter list", "simdjson DOM parse",
                  first);
     const bench::PairedResult again = bench::paired([&] { enter(store, g); }, parseAll);
@@ -156,12 +154,8 @@ int main(int argc, char **argv)
     const bench::PairedResult records = bench::paired([&] { enter(store, g); }, parseAll);
     bench::print("entering again, 10,000 stars, hearts and notes", "chapter list",
                  "simdjson DOM parse", records);
-    const bench::PairedResult recordsFirst = bench::paired(
-        [&] {
-            inputData::setBankFolder(set.dir.path());
-            enter(store, g);
-        },
-        parseAll);
+    const bench::PairedResult recordsFirst =
+        bench::paired([&] { enter(store, g); }, parseAll, 21, 1, forget);
     bench::print("first entry, 10,000 stars, hearts and notes", "chapter list",
                  "simdjson DOM parse", recordsFirst);
 

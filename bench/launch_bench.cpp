@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     Launcher large(50000), small(5000);
     std::printf("asked: %zu of 50,000, %zu of 5,000\n", large(), small());
-    const bench::PairedResult r = bench::paired([&] { large(); }, [&] { small(); }, 21, 3);
+    const bench::PairedResult r = bench::paired([&] { large(); }, [&] { small(); }, 31, 5);
     bench::print("whole-book quiz launch", "50,000 questions", "5,000 questions", r);
     // Ten times the book may take at most 12 times as long.
     bench::printRatio(r.ratioMedian, 12);

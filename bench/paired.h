@@ -36,20 +36,29 @@ inline double timeMs(const std::function<void()> &work, int repeat = 1)
 
 /// Times `a` and `b` in `pairs` pairs, one after the other, the one that goes first changing
 /// from pair to pair; each is first run once untimed. `repeat` calls make one timing.
+/// `beforeA`, when given, runs untimed before each timing of `a` (and `repeat` should be 1).
 inline PairedResult paired(const std::function<void()> &a, const std::function<void()> &b,
-                           int pairs = 21, int repeat = 1)
+                           int pairs = 21, int repeat = 1,
+                           const std::function<void()> &beforeA = {})
 {
+    auto timeA = [&] {
+        if (beforeA)
+            beforeA();
+        return timeMs(a, repeat);
+    };
+    if (beforeA)
+        beforeA();
     a();
     b();
     std::vector<double> as, bs, ratios;
     for (int i = 0; i < pairs; ++i) {
         double ta, tb;
         if (i % 2 == 0) {
-            ta = timeMs(a, repeat);
+            ta = timeA();
             tb = timeMs(b, repeat);
         } else {
             tb = timeMs(b, repeat);
-            ta = timeMs(a, repeat);
+            ta = timeA();
         }
         as.push_back(ta);
         bs.push_back(tb);

@@ -110,6 +110,11 @@ const std::vector<Question> &bank(const QString &name)
     return decoded.emplace(name, std::move(questions)).first->second;
 }
 
+bool isDecoded(const QString &name)
+{
+    return bankStore().decoded.count(name) > 0;
+}
+
 std::vector<Question> loadBank(const QString &name)
 {
     return bank(name);
@@ -163,7 +168,9 @@ std::vector<QString> entrancePapers(const Globals &g)
     return papers;
 }
 
-QuestionsByChapter assembleBook(const Globals &g, const std::vector<QString> &papers)
+// The book's questions; the entrance-exam papers all, or only those in `onlyPapers`.
+QuestionsByChapter assembleBook(const Globals &g, const std::vector<QString> &papers,
+                                const QStringList *onlyPapers = nullptr)
 {
     QuestionsByChapter map;
     auto add = [&map](const std::vector<Question> &questions) {
@@ -182,8 +189,10 @@ QuestionsByChapter assembleBook(const Globals &g, const std::vector<QString> &pa
         add(bank(kCommon1));
     add(bank(kCommon2));
 
-    for (const QString &key : entranceKeys())
-        map[key] = bank(key);
+    for (const QString &key : entranceKeys()) {
+        if (!onlyPapers || onlyPapers->contains(key))
+            map[key] = bank(key);
+    }
 
     // Entrance-exam serials become key + "_" + serial, once per record of the family; the
     // decoded banks are never changed, so a second assembly never sees a prefixed identifier.
@@ -206,24 +215,32 @@ const QuestionsByChapter &bookQuestions(const Globals &g)
     struct Kept {
         QString select0, select1;
         std::vector<QString> papers;
+        QStringList chapters;
         int generation = 0;
         QuestionsByChapter questions;
     };
     static std::optional<Kept> kept;
     std::vector<QString> papers = entrancePapers(g);
+    // The entrance-exam papers that are chapters of this book; the others are left out.
+    QStringList chapters;
+    for (const CategoryRecord &r : g.ccc) {
+        if (r.B == g.select0 && r.C == g.select1)
+            chapters << r.P;
+    }
     const int generation = bankStore().generation;
     if (!kept || kept->select0 != g.select0 || kept->select1 != g.select1 ||
-        kept->papers != papers || kept->generation != generation) {
+        kept->papers != papers || kept->chapters != chapters || kept->generation != generation) {
         kept.reset();
-        QuestionsByChapter questions = assembleBook(g, papers);
-        kept = Kept{g.select0, g.select1, std::move(papers), generation, std::move(questions)};
+        QuestionsByChapter questions = assembleBook(g, papers, &chapters);
+        kept = Kept{g.select0,           g.select1,  std::move(papers),
+                    std::move(chapters), generation, std::move(questions)};
     }
     return kept->questions;
 }
 
 QuestionsByChapter examinationQuestions(const Globals &g)
 {
-    return bookQuestions(g);
+    return assembleBook(g, entrancePapers(g));
 }
 
 } // namespace inputData

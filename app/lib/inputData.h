@@ -38,13 +38,17 @@ void mainInfo(Globals &g, Store &store, const AppSettings &settings);
 /// prefixed by that key. Each call gives a list of its own.
 QuestionsByChapter examinationQuestions(const Globals &g);
 
-/// What examinationQuestions() gives, without the copy: shared and unchanged until the next
-/// call for another book (or another category table). The banks are decoded once per run.
+/// What examinationQuestions() gives of the book's own chapters (the records of `g.ccc` in
+/// the book), without the copy: the entrance-exam papers that are no chapter of the book are
+/// left out. Shared and unchanged until the next call for another book, chapter table or
+/// category table. The banks are decoded once per run.
 const QuestionsByChapter &bookQuestions(const Globals &g);
 
 /// One embedded bank ("banks/<name>.json"), decoded on first use and kept for the run; empty
 /// when missing or broken.
 const std::vector<Question> &bank(const QString &name);
+/// Whether bank(name) was decoded already in this run (from the current folder).
+bool isDecoded(const QString &name);
 /// A copy of bank(name).
 std::vector<Question> loadBank(const QString &name);
 /// Reads the banks from `folder` ("<folder>/<name>.json") from now on, forgetting those

@@ -84,6 +84,29 @@ std::size_t matchHash(const Question &q)
     return h;
 }
 
+// A cheaper hash over part of the key: the answer and the first few characters of the text
+// as matchKey() keeps them. Equal keys give equal quick hashes; it sorts out most questions of
+// a book before their whole texts are read.
+std::size_t quickMatchHash(const Question &q)
+{
+    constexpr int kChars = 8;
+    std::size_t h = 1469598103934665603ull;
+    auto mix = [&h](char16_t c) { h = (h ^ c) * 1099511628211ull; };
+    for (const QChar c : q.R)
+        mix(c.unicode());
+    mix(0xFFFF);
+    int taken = 0;
+    for (const QChar c : q.Q) {
+        const char16_t u = c.unicode();
+        if (u == u' ' || u == u'\n' || u == u'\u3000')
+            continue;
+        mix(u);
+        if (++taken == kChars)
+            break;
+    }
+    return h;
+}
+
 bool hasNote(const QJsonObject &notebook, const QString &N)
 {
     return notebook.contains(N);
@@ -186,11 +209,13 @@ std::vector<std::pair<std::size_t, std::size_t>> passageBlocks(const BookView &b
 void shareExplanations(BookView &book, const std::vector<int> &set)
 {
     std::vector<bool> asked(std::size_t(book.size()), false);
-    QSet<std::size_t> wanted;
+    QSet<std::size_t> wanted, quickWanted;
     for (int s : set) {
         asked[std::size_t(s)] = true;
-        if (!book[s].Q.isEmpty())
+        if (!book[s].Q.isEmpty()) {
             wanted.insert(matchHash(book[s]));
+            quickWanted.insert(quickMatchHash(book[s]));
+        }
     }
     if (wanted.isEmpty())
         return;
@@ -200,6 +225,8 @@ void shareExplanations(BookView &book, const std::vector<int> &set)
     for (int i = 0; i < book.size(); ++i) {
         const Question &q = book[i];
         if (!asked[std::size_t(i)] && !(q.Link && !q.Link->isEmpty()))
+            continue;
+        if (!quickWanted.contains(quickMatchHash(q)))
             continue;
         const std::size_t h = matchHash(q);
         if (wanted.contains(h))

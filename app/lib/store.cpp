@@ -384,6 +384,9 @@ const QByteArray *Store::unchangedContent(const QString &name, const QString &pa
     return now && *now == *it->second.stamp ? &it->second.bytes : nullptr;
 }
 
+// Files up to this size are compared with what is written over them.
+constexpr qsizetype kCompareBeforeWriting = 4096;
+
 void Store::put(const QString &name, QByteArray bytes)
 {
     const auto path = pathOf(name);
@@ -396,6 +399,12 @@ void Store::put(const QString &name, QByteArray bytes)
             return;
     } else if (const QByteArray *known = unchangedContent(name, *path)) {
         if (*known == bytes)
+            return;
+    } else if (bytes.size() <= kCompareBeforeWriting) {
+        // A small file (a key file) is read to compare: far cheaper than a synced write.
+        QFile file(*path);
+        if (file.size() == bytes.size() && file.open(QIODevice::ReadOnly) &&
+            file.readAll() == bytes)
             return;
     }
     if (m_depth == 0) {
@@ -617,6 +626,7 @@ std::optional<double> Store::readKeyNumber(const QString &key)
 
 void Store::saveJsonTable(const std::optional<QJsonValue> &table, const QString &fileName)
 {
+    keepDamagedBeforeSave(fileName, table.value_or(QJsonValue()));
     QByteArray bytes;
     bool exact = true;
     appendJson(bytes, table.value_or(QJsonValue()), exact);
@@ -634,6 +644,46 @@ void Store::saveJsonTable(const std::optional<QJsonValue> &table, const QString 
     }
     const bool null = !table || table->isNull() || table->isUndefined();
     parsed = Parsed{std::nullopt, std::move(bytes), null ? QJsonValue() : *table, null};
+}
+
+void Store::keepDamagedBeforeSave(const QString &fileName, const QJsonValue &value)
+{
+    // What this store wrote in the open action is its own; only the file on disk can be
+    // damaged, also one that no reader opened before this save. A table read or written
+    // before is known without reading the file again while its stamp stands.
+    const auto path = pathOf(fileName);
+    if (!path || overlay(fileName))
+        return;
+    QJsonValue old;
+    Decoded decoded = Decoded::Value;
+    if (unchangedContent(fileName, *path)) {
+        const Parsed &parsed = m_parsed.at(fileName);
+        old = parsed.value;
+        decoded = parsed.null ? Decoded::Null : Decoded::Value;
+    } else {
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray bytes = file.readAll();
+        const auto it = m_parsed.find(fileName);
+        if (it != m_parsed.end() && it->second.bytes == bytes) {
+            old = it->second.value; // the bytes this store wrote: decoded before
+            decoded = it->second.null ? Decoded::Null : Decoded::Value;
+        } else {
+            decoded = decodeJson(bytes, old);
+        }
+    }
+    // Tables are objects or arrays: a scalar, or a table of the other kind than the one
+    // that replaces it, is a file that its reader could not use.
+    const bool scalar =
+        decoded == Decoded::Value && !old.isObject() && !old.isArray() && !old.isNull();
+    const bool otherKind =
+        (old.isObject() && value.isArray()) || (old.isArray() && value.isObject());
+    if (decoded != Decoded::Invalid && !scalar && !otherKind)
+        return;
+    m_parsed.erase(fileName);
+    moveAside(*path, decoded == Decoded::Invalid ? "does not decode as strict JSON"
+                                                 : "holds another kind of value");
 }
 
 std::optional<QJsonValue> Store::loadJsonTable(const QString &fileName, JsonKind expected)

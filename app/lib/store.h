@@ -74,7 +74,9 @@ public:
     std::optional<double> readKeyNumber(const QString &key);
 
     /// Writes `table` as the whole content of the JSON file `fileName` (".json" included).
-    /// Nothing (or a JSON null) writes null, which later loads as nothing.
+    /// Nothing (or a JSON null) writes null, which later loads as nothing. A file on disk
+    /// that is not strict JSON, holds a value that is neither null nor a table, or a table of
+    /// the other kind than `table`, is first kept aside as loadJsonTable() keeps it.
     void saveJsonTable(const std::optional<QJsonValue> &table, const QString &fileName);
     /// The table in the JSON file; nothing when the file is missing or holds null. A file
     /// that exists but is not strict JSON, or holds another kind of value than `expected`,
@@ -127,6 +129,7 @@ private:
     void recover();
     void removeTemporaryFiles();
     void moveAside(const QString &path, const char *why);
+    void keepDamagedBeforeSave(const QString &fileName, const QJsonValue &value);
     void failed(const QString &what);
 
     /// What identifies a file's content without reading it: size, modification time, inode.

@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include "lib/alert.h"
+#include "lib/inputData.h"
 #include "lib/store.h"
 #include "platform/clock.h"
 #include "platform/composer.h"
@@ -12,6 +13,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcShell, "vastelo.shell")
@@ -56,6 +58,9 @@ void Shell::start()
     trace("start-up sequence begins");
     Globals &g = m_ctx.g;
     Store &store = m_ctx.store;
+    // What the start-up writes (counters, reset settings, first values) is one action: one
+    // synced journal instead of a synced write per file.
+    StoreAction action(store);
     const Profile profile = m_ctx.stage.profile();
 
     // 1. The random generator.
@@ -186,6 +191,26 @@ void Shell::openFirstScreen()
     trace("first screen opens");
     m_ctx.composer.gotoScene(none ? QStringLiteral("covermenu") : QStringLiteral("level0"));
     trace("first screen built");
+    prefetchBanks();
+}
+
+// The banks are decoded while the first screen is looked at, one bank every other frame (a
+// fraction of a frame each), so that the first chapter list finds them decoded as every later
+// one does.
+void Shell::prefetchBanks()
+{
+    QStringList names;
+    for (const inputData::TradeBank &b : inputData::tradeBanks())
+        names << b.prefix;
+    names << QStringLiteral("common1") << QStringLiteral("common2") << inputData::entranceKeys();
+    constexpr double kEveryOtherFrameMs = 2000.0 / 60;
+    auto next = std::make_shared<qsizetype>(0); // the clock may call copies of the function
+    m_ctx.clock.after(kEveryOtherFrameMs,
+                      [names, next] {
+                          if (*next < names.size())
+                              inputData::bank(names[(*next)++]);
+                      },
+                      int(names.size()), this);
 }
 
 bool Shell::onBackKey()

@@ -29,6 +29,7 @@ private:
     void computeInsets();
     void loadTheme();
     void openFirstScreen();
+    void prefetchBanks();
 
     Context &m_ctx;
     std::unique_ptr<QuestionUpdate> m_update;

@@ -147,3 +147,52 @@ TEST(QuestionUpdateDue, ByProfileAndClock)
 }
 
 } // namespace
+
+namespace {
+
+// The book's own chapters, from the category table as the book list hands it over.
+QStringList chaptersOfBook(const vastelo::Globals &g)
+{
+    QStringList P;
+    for (const vastelo::CategoryRecord &r : g.ccc) {
+        if (r.B == g.select0 && r.C == g.select1)
+            P << r.P;
+    }
+    return P;
+}
+
+} // namespace
+
+// The chapter list's kept book holds every chapter of the book exactly as the whole assembly
+// gives it, and no entrance-exam paper that is no chapter of the book.
+TEST_F(ProfileTest, KeptBookHoldsTheBooksChaptersAsTheWholeAssembly)
+{
+    const std::pair<const char *, const char *> books[] = {
+        {"丙級檢定題庫", "烘焙食品"},
+        {"四技二專統測", "餐旅群專業(一)"},
+        {"丙級檢定題庫", "旅館客房服務"},
+    };
+    for (const auto &[category, title] : books) {
+        g.select0 = category;
+        g.select1 = title;
+        g.ccc = g.input_level0ccc;
+        const QuestionsByChapter whole = inputData::examinationQuestions(g);
+        const QuestionsByChapter &kept = inputData::bookQuestions(g);
+        const QStringList chapters = chaptersOfBook(g);
+        ASSERT_FALSE(chapters.isEmpty()) << title;
+        for (const QString &P : chapters) {
+            const auto w = whole.find(P);
+            const auto k = kept.find(P);
+            ASSERT_EQ(w == whole.end(), k == kept.end()) << title << " " << P.toStdString();
+            if (w == whole.end())
+                continue;
+            ASSERT_EQ(w->second.size(), k->second.size()) << P.toStdString();
+            for (std::size_t i = 0; i < w->second.size(); ++i)
+                EXPECT_EQ(w->second[i].toJson(), k->second[i].toJson()) << P.toStdString();
+        }
+        for (const QString &key : inputData::entranceKeys())
+            EXPECT_EQ(kept.count(key) > 0, chapters.contains(key))
+                << title << " " << key.toStdString();
+        EXPECT_EQ(&inputData::bookQuestions(g), &kept) << "kept between calls";
+    }
+}

@@ -116,4 +116,50 @@ TEST(ReportForm, TheReportOpensTheServersFormFilledInAndTheSentReportIsListed)
         << listed.toStdString();
 }
 
+// "意見回饋" from the settings screen against the real content server: the default feedback
+// address opens the server's form, and what the user sends is listed as feedback.
+TEST(FeedbackForm, TheSettingsButtonOpensTheServersFormAndTheFeedbackIsListed)
+{
+    ContentServer server;
+    ASSERT_TRUE(server.running()) << server.log().toStdString();
+    QUrl address(AppSettings{}.formsUrl);
+    ASSERT_EQ(address.host(), "127.0.0.1");
+    ASSERT_EQ(address.port(), 8760);
+    address.setPort(server.port());
+    Harness::Options options;
+    options.contentServer = server.baseUrl();
+    options.formsUrl = address.toString();
+    options.files = {{"select0", "丙級檢定題庫"}};
+    Harness h(options);
+    h.advance(500);
+    ASSERT_TRUE(h.tap("settingButton"));
+    ASSERT_TRUE(h.tap(QString::fromUtf8("意見回饋")));
+    ASSERT_EQ(h.currentScene(), "forms");
+    const QList<WebView *> views = h.native().findChildren<WebView *>();
+    ASSERT_FALSE(views.isEmpty());
+    WebView *view = views.last();
+    ASSERT_TRUE(h.waitUntil([&] {
+        return view->title() == QString::fromUtf8("意見回饋") &&
+               evaluate(h, view, "document.readyState") == "complete";
+    })) << view->title().toStdString();
+    EXPECT_EQ(evaluate(h, view, "document.getElementById('question') === null"), "true");
+    h.screenshot("feedbackForm-opened");
+    evaluate(h, view,
+             QString::fromUtf8("document.getElementById('text').value = '很好用，謝謝';"
+                               "document.getElementById('contact').value = 'me@example.org';"
+                               "document.forms[0].submit(); 'sent'"));
+    EXPECT_TRUE(h.waitUntil([&] {
+        return evaluate(h, view, "document.body ? document.body.innerText : ''")
+            .contains(QString::fromUtf8("已收到您的意見"));
+    }));
+
+    QProcess reports;
+    reports.start(QStringLiteral(VASTELO_SERVER_BINARY),
+                  {QStringLiteral("reports"), QStringLiteral("--data"), server.dataDir()});
+    ASSERT_TRUE(reports.waitForFinished(20000));
+    const QString listed = QString::fromUtf8(reports.readAllStandardOutput());
+    EXPECT_TRUE(listed.contains(QString::fromUtf8(" feedback <me@example.org>\n很好用，謝謝\n")))
+        << listed.toStdString();
+}
+
 } // namespace

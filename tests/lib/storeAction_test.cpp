@@ -257,13 +257,14 @@ TEST(StoreAction, FileOfAnotherKindIsKeptAsideBeforeASave)
     const struct {
         const char *content;
         JsonKind expected;
-        bool kept;
+        bool loads; ///< the reader gets a value
+        bool kept;  ///< a copy is kept aside by the read or by the save of the reader's kind
     } cases[] = {
-        {"5", JsonKind::Object, true},     {"[]", JsonKind::Object, true},
-        {"\"x\"", JsonKind::Object, true}, {"true", JsonKind::Object, true},
-        {"{}", JsonKind::Array, true},     {"5", JsonKind::Array, true},
-        {"{}", JsonKind::Object, false},   {"[]", JsonKind::Array, false},
-        {"null", JsonKind::Object, false}, {"5", JsonKind::Any, false},
+        {"5", JsonKind::Object, false, true},     {"[]", JsonKind::Object, false, true},
+        {"\"x\"", JsonKind::Object, false, true}, {"true", JsonKind::Object, false, true},
+        {"{}", JsonKind::Array, false, true},     {"5", JsonKind::Array, false, true},
+        {"{}", JsonKind::Object, true, false},    {"[]", JsonKind::Array, true, false},
+        {"null", JsonKind::Object, false, false}, {"5", JsonKind::Any, true, true},
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;
@@ -273,12 +274,50 @@ TEST(StoreAction, FileOfAnotherKindIsKeptAsideBeforeASave)
         f.close();
         Store store(dir.path());
         const auto loaded = store.loadJsonTable("saveProgress.json", c.expected);
-        EXPECT_EQ(loaded.has_value(), !c.kept && QByteArray(c.content) != "null") << c.content;
-        store.saveJsonTable(QJsonObject{{"1", 3}}, "saveProgress.json");
+        EXPECT_EQ(loaded.has_value(), c.loads) << c.content;
+        const QJsonValue table =
+            c.expected == JsonKind::Array ? QJsonValue(QJsonArray{3}) : QJsonObject{{"1", 3}};
+        store.saveJsonTable(table, "saveProgress.json");
         const QStringList aside = QDir(dir.path()).entryList({"saveProgress.json.corrupt-*"});
         EXPECT_EQ(aside.size(), c.kept ? 1 : 0) << c.content;
         if (!aside.isEmpty())
             EXPECT_EQ(fileBytes(dir.filePath(aside.front())), c.content);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A save that no read came before keeps a damaged file aside all the same.
+TEST(StoreAction, SaveWithoutAReadKeepsADamagedFileAside)
+{
+    const struct {
+        const char *content;
+        std::optional<QJsonValue> saved;
+        bool kept;
+    } cases[] = {
+        {"5", QJsonObject{}, true},    {"\"x\"", QJsonArray{}, true},
+        {"[]", QJsonObject{}, true},   {"{}", QJsonArray{}, true},
+        {"[1.]", QJsonArray{}, true},  {"", QJsonObject{}, true},
+        {"5", std::nullopt, true},     {"{\"a\":", std::nullopt, true},
+        {"[]", std::nullopt, false},   {"{\"a\":1}", QJsonObject{}, false},
+        {"null", QJsonArray{}, false}, {"[1]", QJsonArray{2}, false},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("statistics.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        Store store(dir.path());
+        store.saveJsonTable(c.saved, "statistics.json");
+        const QStringList aside = QDir(dir.path()).entryList({"statistics.json.corrupt-*"});
+        ASSERT_EQ(aside.size(), c.kept ? 1 : 0) << c.content;
+        if (c.kept)
+            EXPECT_EQ(fileBytes(dir.filePath(aside.front())), c.content);
+        EXPECT_EQ(fileBytes(dir.filePath("statistics.json")),
+                  encodeJson(c.saved.value_or(QJsonValue())));
     }
 }
 

@@ -407,7 +407,7 @@ TEST_F(StoreTest, FailedWriteLeavesTheOldContent)
         FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.active());
         store.writeKeyFile("select0", big);
-        store.saveJsonTable(QJsonArray{big}, "statistics.json");
+        store.saveJsonTable(QJsonObject{{"a", big}}, "statistics.json");
         store.writeKeyFile("fresh", big);
     }
     EXPECT_EQ(store.readKeyFile("select0"), QStringLiteral("丙級檢定題庫"));
@@ -555,4 +555,14 @@ TEST_F(StoreTest, SavingWhatTheFileHoldsWritesNothing)
     store.saveJsonTable(QJsonValue(stars), "saveProgress.json");
     EXPECT_GT(store.diskSteps(), steps);
     EXPECT_EQ(fileBytes(path("saveProgress.json")), encodeJson(stars));
+
+    // Key files alike: the same value again writes nothing, another value is written.
+    store.writeKeyFile("setting_selectRange", 0);
+    const qint64 keySteps = store.diskSteps();
+    store.writeKeyFile("setting_selectRange", 0);
+    EXPECT_EQ(store.diskSteps(), keySteps);
+    putFile(path("setting_selectRange"), "1");
+    store.writeKeyFile("setting_selectRange", 0);
+    EXPECT_GT(store.diskSteps(), keySteps);
+    EXPECT_EQ(fileBytes(path("setting_selectRange")), "0");
 }

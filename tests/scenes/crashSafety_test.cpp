@@ -3,6 +3,7 @@
 // the same documents folder shows all of the action or none of it.
 
 #include "harness/harness.h"
+#include "harness/sampleQuestions.h"
 #include "lib/store.h"
 #include "scenes/quiz.h"
 
@@ -15,26 +16,14 @@
 using namespace platform;
 using namespace vastelo;
 using vastelo::test::Harness;
+using vastelo::test::vitaminQuestion;
 using Fault = storeDisk::Steps::Fault;
 
 namespace {
 
-Question single(const QString &N)
-{
-    Question q;
-    q.N = N;
-    q.Q = QStringLiteral("下列何者為脂溶性維生素？");
-    q.A = QStringLiteral("維生素C");
-    q.B = QStringLiteral("維生素B群");
-    q.C = QStringLiteral("維生素D");
-    q.D = QStringLiteral("菸鹼酸");
-    q.R = QStringLiteral("C");
-    return q;
-}
-
 std::vector<Question> set(const QString &prefix)
 {
-    return {single(prefix + "_1"), single(prefix + "_2")};
+    return {vitaminQuestion(prefix + "_1"), vitaminQuestion(prefix + "_2")};
 }
 
 QJsonValue json(const QByteArray &bytes)

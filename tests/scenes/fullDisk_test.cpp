@@ -3,6 +3,7 @@
 // no action is half applied, and the user is told once per run.
 
 #include "harness/harness.h"
+#include "harness/sampleQuestions.h"
 #include "lib/store.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 using namespace platform;
 using namespace vastelo;
 using vastelo::test::Harness;
+using vastelo::test::vitaminQuestion;
 using Fault = storeDisk::Steps::Fault;
 
 namespace {
@@ -50,19 +52,6 @@ void expectUnchanged(const Snapshot &before, const Snapshot &after,
             ADD_FAILURE() << name.toStdString() << " appeared";
 }
 
-Question single(const QString &N)
-{
-    Question q;
-    q.N = N;
-    q.Q = QStringLiteral("下列何者為脂溶性維生素？");
-    q.A = QStringLiteral("維生素C");
-    q.B = QStringLiteral("維生素B群");
-    q.C = QStringLiteral("維生素D");
-    q.D = QStringLiteral("菸鹼酸");
-    q.R = QStringLiteral("C");
-    return q;
-}
-
 struct Quiz {
     explicit Quiz(const QString &dir)
     {
@@ -81,7 +70,7 @@ struct Quiz {
         g().select2Title = QStringLiteral("1.烘焙概論");
         g().gameoverStarCount = 0;
         g().gameoverStarCountAll = 9;
-        g().quizArray = {single("t_1"), single("t_2"), single("t_3")};
+        g().quizArray = {vitaminQuestion("t_1"), vitaminQuestion("t_2"), vitaminQuestion("t_3")};
         g().continueQuizMode = false;
         h->composer().gotoScene(QStringLiteral("quiz"));
         h->advance(300);

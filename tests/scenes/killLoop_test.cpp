@@ -8,6 +8,7 @@
 // The program is both: run with --drive it is the driver, otherwise the test that runs it.
 
 #include "harness/harness.h"
+#include "harness/sampleQuestions.h"
 #include "lib/store.h"
 #include "lib/strictJson.h"
 #include "platform/native/webengine.h"
@@ -35,14 +36,14 @@
 using namespace platform;
 using namespace vastelo;
 using vastelo::test::Harness;
+using vastelo::test::vitaminQuestion;
 
 namespace {
 
 constexpr int kRounds = 200;
 constexpr int kQuestionsPerRun = 4;
 const QString kCategory = QStringLiteral("丙級檢定題庫");
-const QString kRightLetter = QStringLiteral("C");
-constexpr int kRightIndex = 3;
+constexpr int kRightIndex = 3; // option C, the right one of every question
 
 QJsonValue readJson(const QString &path)
 {
@@ -79,19 +80,6 @@ private:
     int m_fd;
 };
 
-Question question(const QString &N)
-{
-    Question q;
-    q.N = N;
-    q.Q = QStringLiteral("下列何者為脂溶性維生素？");
-    q.A = QStringLiteral("維生素C");
-    q.B = QStringLiteral("維生素B群");
-    q.C = QStringLiteral("維生素D");
-    q.D = QStringLiteral("菸鹼酸");
-    q.R = kRightLetter;
-    return q;
-}
-
 // Opens the quiz: the saved run when the folder holds one, else a new run whose question ids,
 // book and set name carry a fresh run id, so that the checker can tell runs apart.
 void openQuiz(Harness &h, std::mt19937 &rng, Log &log)
@@ -106,7 +94,7 @@ void openQuiz(Harness &h, std::mt19937 &rng, Log &log)
     if (record.isObject()) {
         g.select1 = record.toObject().value(QStringLiteral("select1")).toString();
         g.select2Title = record.toObject().value(QStringLiteral("select2")).toString();
-        g.quizArray = {question(QStringLiteral("stand-in"))};
+        g.quizArray = {vitaminQuestion(QStringLiteral("stand-in"))};
         g.continueQuizMode = true;
     } else {
         const QString run = QString::number(rng(), 36);
@@ -115,7 +103,7 @@ void openQuiz(Harness &h, std::mt19937 &rng, Log &log)
         g.select2Title = run;
         g.quizArray.clear();
         for (int i = 1; i <= kQuestionsPerRun; ++i)
-            g.quizArray.push_back(question(run + QLatin1Char('_') + QString::number(i)));
+            g.quizArray.push_back(vitaminQuestion(run + QLatin1Char('_') + QString::number(i)));
         g.continueQuizMode = false;
     }
     h.composer().gotoScene(QStringLiteral("quiz"));

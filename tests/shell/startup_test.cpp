@@ -3,6 +3,7 @@
 
 #include "harness/harness.h"
 #include "lib/alert.h"
+#include "lib/inputData.h"
 #include "lib/store.h"
 #include "lib/topBar.h"
 #include "scenes/placeholder.h"
@@ -63,6 +64,28 @@ TEST(Startup, FirstStartOnAPhoneOpensTheCategoryMenuWithTheStartColour)
     EXPECT_DOUBLE_EQ(g.topBgY, 33); // a 640 x 960 window: aspectFactor 1
     EXPECT_EQ(h.stage().backgroundColor(), Color::grey(1));
     EXPECT_EQ(h.native().systemUiMode(), SystemUiMode::ImmersiveSticky);
+}
+
+// The banks are decoded after the first screen, a few at a time, never before it: the first
+// chapter list then finds them decoded.
+TEST(Startup, BanksAreDecodedWhileTheFirstScreenIsShown)
+{
+    namespace in = vastelo::inputData;
+    in::setBankFolder({}); // forgets what earlier tests decoded
+    QStringList names{"common1", "common2"};
+    for (const in::TradeBank &b : in::tradeBanks())
+        names << b.prefix;
+    names << in::entranceKeys();
+    auto decoded = [&] { return int(std::count_if(names.begin(), names.end(), in::isDecoded)); };
+    Harness h;
+    h.advance(400);
+    ASSERT_EQ(h.currentScene(), "covermenu");
+    EXPECT_EQ(decoded(), 0);
+    h.advance(100);
+    EXPECT_GT(decoded(), 0);
+    EXPECT_LT(decoded(), names.size()) << "all at once would hold up a frame";
+    h.advance(3000);
+    EXPECT_EQ(decoded(), names.size());
 }
 
 TEST(Startup, InsetsOfTheDeviceSetTheTopInsetAndTheBottomHeight)

@@ -469,6 +469,12 @@ bool Native::handleKey(QWidget *receiver, QEvent *event)
     return consumed;
 }
 
+// Qt hands this filter the key events of a web engine window that is being destroyed; a look
+// at such an object (isWidgetType() reads no virtual state) is sound, but the sanitizer's
+// dynamic type check would report it, so that check is off here alone.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
 bool Native::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
