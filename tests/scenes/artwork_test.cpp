@@ -3,6 +3,7 @@
 // screen shows can differ. These tests look at the rendered pictures and at the sources.
 
 #include "harness/harness.h"
+#include "lib/alert.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -66,6 +67,41 @@ TEST(Artwork, CardBackDrawsNothingOutsideTheCard)
     }
     EXPECT_GT(outside, img.width() * 2);
     EXPECT_EQ(stray, 0) << "of " << outside << " pixels outside the card";
+}
+
+// Dialogs and record panels lay out on the box inside the picture "lib/alert/alertRect.png",
+// whose shadow lies around it: the box that alertBoxBody gives is the opaque part of the
+// rendered picture.
+TEST(Artwork, AlertBoxBodyIsTheOpaquePartOfThePicture)
+{
+    Harness h(Harness::emptyStage());
+    const QImage img =
+        QImage(QStringLiteral(":/lib/alert/alertRect.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(img.isNull());
+    // The opaque part's extent along the middle row and the middle column.
+    const int midY = img.height() / 2, midX = img.width() / 2;
+    int left = -1, right = -1, top = -1, bottom = -1;
+    for (int x = 0; x < img.width(); ++x) {
+        if (qAlpha(img.pixel(x, midY)) == 255) {
+            right = x + 1;
+            if (left < 0)
+                left = x;
+        }
+    }
+    for (int y = 0; y < img.height(); ++y) {
+        if (qAlpha(img.pixel(midX, y)) == 255) {
+            bottom = y + 1;
+            if (top < 0)
+                top = y;
+        }
+    }
+    const QRectF body = vastelo::alertBoxBody(QRectF(0, 0, img.width(), img.height()));
+    const double pixel = img.width() / 296.0; // pixels per unit of the source
+    EXPECT_NEAR(body.left(), left, pixel);
+    EXPECT_NEAR(body.right(), right, pixel);
+    EXPECT_NEAR(body.top(), top, pixel);
+    EXPECT_NEAR(body.bottom(), bottom, pixel);
+    EXPECT_GT(img.height() - body.bottom(), body.top()) << "the shadow is wider below";
 }
 
 } // namespace
