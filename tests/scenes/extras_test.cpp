@@ -284,6 +284,34 @@ TEST(AchievementScreen, FifteenHundredAnswersFillHalfTheBar)
     EXPECT_EQ(h.findAll("achievement2Bar1").size(), 0) << "no right answers: nothing filled";
 }
 
+// The reward badges stand over the circles, 63 apart: the badges at a row's ends must keep
+// clear of the card's edge, and neighbouring badges of one another.
+TEST(AchievementScreen, RewardBadgesStayInsideTheirCard)
+{
+    {
+        Harness h(options());
+        openSettings(h);
+        ASSERT_TRUE(tapSettingRow(h, 3));
+        for (int row = 1; row <= 3; ++row) {
+            const QString tag = QStringLiteral("achievement%1").arg(row);
+            DisplayObject *card = h.find(tag + QStringLiteral("Card"));
+            ASSERT_NE(card, nullptr) << tag.toStdString();
+            const QRectF inside = card->contentBounds().adjusted(4, 0, -4, 0);
+            QRectF previous;
+            for (int i = 1; i <= 5; ++i) {
+                DisplayObject *badge = h.find(tag + QStringLiteral("Badge%1").arg(i));
+                ASSERT_NE(badge, nullptr) << tag.toStdString() << " badge " << i;
+                const QRectF b = badge->contentBounds();
+                EXPECT_GE(b.left(), inside.left()) << tag.toStdString() << " badge " << i;
+                EXPECT_LE(b.right(), inside.right()) << tag.toStdString() << " badge " << i;
+                if (i > 1)
+                    EXPECT_GT(b.left() - previous.right(), 4) << tag.toStdString() << " " << i;
+                previous = b;
+            }
+        }
+    }
+}
+
 TEST(AchievementScreen, TimeOfUseCountsTheTimeSinceStart)
 {
     // 3 h 59 min 59 s at start: after more than a second in the app it is 4 hours.
