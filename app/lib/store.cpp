@@ -16,9 +16,6 @@
 #include <cmath>
 #include <string>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 Q_LOGGING_CATEGORY(lcStore, "vastelo.store")
 
@@ -349,28 +346,17 @@ const QByteArray *Store::overlay(const QString &name) const
 
 std::optional<Store::FileStamp> Store::stampOf(const QString &path)
 {
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return FileStamp{qint64(st.st_size),
-                     qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                     quint64(st.st_ino)};
-#else
-    const QFileInfo info(path);
-    if (!info.exists())
-        return std::nullopt;
-    return FileStamp{info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000, 0};
-#endif
+    return platform::fileStamp(path);
 }
 
 std::optional<Store::FileStamp> Store::trusted(const std::optional<FileStamp> &stamp)
 {
     // A file changed within the file system's clock tick of now could change again with the
-    // same time and size: its stamp would not tell. Such a file is compared by its bytes.
+    // same time and size: its stamp would not tell. Such a file is compared by its bytes, and
+    // so is every file where the system gives no exact stamp.
     constexpr qint64 kTickNs = 100'000'000;
     const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
-    if (!stamp || stamp->mtimeNs >= now - kTickNs)
+    if (!stamp || !stamp->exact || stamp->mtimeNs >= now - kTickNs)
         return std::nullopt;
     return stamp;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files.h"
+
 #include "lib/storeDisk.h"
 
 #include <QByteArray>
@@ -133,12 +135,7 @@ private:
     void failed(const QString &what);
 
     /// What identifies a file's content without reading it: size, modification time, inode.
-    struct FileStamp {
-        qint64 size = -1;
-        qint64 mtimeNs = 0;
-        quint64 inode = 0;
-        bool operator==(const FileStamp &) const = default;
-    };
+    using FileStamp = platform::FileStamp;
     /// A table file as last read or written: its bytes and their decoded value. Served while
     /// the file's stamp is unchanged, or its bytes are the same; never otherwise.
     struct Parsed {

@@ -1,5 +1,7 @@
 #include "lib/storeDisk.h"
 
+#include "platform/files.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QtEndian>
@@ -7,12 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace storeDisk {
 
@@ -40,15 +36,6 @@ std::optional<QByteArray> takeChunk(const QByteArray &in, qsizetype &pos, qsizet
     QByteArray chunk = in.mid(pos, n);
     pos += n;
     return chunk;
-}
-
-bool syncHandle(QFile &file)
-{
-#ifdef Q_OS_WIN
-    return _commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
 }
 
 } // namespace
@@ -168,7 +155,7 @@ bool Steps::write(const QString &path, const QByteArray &bytes, bool sync)
             QFile::remove(path);
         return false;
     }
-    const bool synced = syncHandle(file);
+    const bool synced = platform::syncToDisk(file);
     const QString why = synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
     file.close();
     done();

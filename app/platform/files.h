@@ -1,0 +1,38 @@
+#pragma once
+
+// The two things about files that Qt does not offer: telling whether a file changed without
+// reading it, and making written data durable. Every system call of the app's file handling
+// is here, one form per system.
+
+#include <QtGlobal>
+#include <optional>
+
+class QFile;
+class QString;
+
+namespace platform {
+
+/// What identifies a file's content without reading it: its size, its modification time in
+/// nanoseconds, and its inode where the system has one (0 elsewhere).
+struct FileStamp {
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
+    quint64 inode = 0;
+    /// Whether an equal stamp proves the same content. Without an inode a file replaced by
+    /// another of the same size and time would look unchanged: such a stamp only says that
+    /// the file is there, and its bytes must be compared.
+    bool exact = false;
+    bool operator==(const FileStamp &) const = default;
+};
+
+/// The stamp of the file at `path`; nothing when it does not exist. Linux and Android read it
+/// with stat() (nanosecond times and the inode: exact); elsewhere, and in the portable build,
+/// Qt's file information gives size and a time to the millisecond (not exact).
+std::optional<FileStamp> fileStamp(const QString &path);
+
+/// Makes what was written to `file` durable on the disk: fsync() on POSIX systems (with
+/// F_FULLFSYNC on Apple systems, whose fsync() leaves the drive's cache), _commit() on
+/// Windows. False when the system refused; the data may then be lost on a crash.
+bool syncToDisk(QFile &file);
+
+} // namespace platform
