@@ -18,7 +18,7 @@ const QString kBoxPicture = QStringLiteral(":/lib/alert/alertRect.png");
 // The rounded alert, in content units; vertical lengths are multiplied by aspectFactor.
 constexpr double kBoxWidth = 296, kBoxHeight = 139.5;
 constexpr double kTitleY = 26, kMessageY = 64; // centres, from the box's top edge
-constexpr double kButtonWidth = 128, kButtonHeight = 34, kButtonGap = 10, kButtonBottom = 27;
+constexpr double kButtonWidth = 128, kButtonHeight = 34, kButtonGap = 10;
 constexpr double kButtonRadius = 8;
 constexpr double kMessageMaxHeight = 40;
 
@@ -66,6 +66,14 @@ public:
 
 } // namespace
 
+QRectF alertBoxBody(const QRectF &picture)
+{
+    // The box of the 296 x 140 source, from its left, top, right and bottom edges.
+    constexpr double kW = 296, kH = 140, kLeft = 3, kTop = 1.5, kRight = 3, kBottom = 5.5;
+    const double sx = picture.width() / kW, sy = picture.height() / kH;
+    return picture.adjusted(kLeft * sx, kTop * sy, -kRight * sx, -kBottom * sy);
+}
+
 double fitAlertMessage(const std::function<double(double)> &heightAt)
 {
     double size = 15;
@@ -87,6 +95,7 @@ Group *roundedAlert(Globals &g, Stage &stage, const QString &title, const QStrin
     addDimmer(group);
 
     const double top = 240 - kBoxHeight * r / 2;
+    const QRectF body = alertBoxBody(QRectF(160 - kBoxWidth / 2, top, kBoxWidth, kBoxHeight * r));
     if (Image *box = Image::create(group, kBoxPicture, 160, 240, kBoxWidth, kBoxHeight * r)) {
         box->setObjectName(QStringLiteral("alertBox"));
         if (dark)
@@ -118,7 +127,9 @@ Group *roundedAlert(Globals &g, Stage &stage, const QString &title, const QStrin
     o.labelOptions = TextOptions{Font::SansBold, 15, 0, TextAlign::Center};
     o.labelColor = {1, 1, 1, 1};
     o.labelColorOver = {1, 1, 1, 0.6};
-    const double buttonY = top + (kBoxHeight - kButtonBottom) * r;
+    // The buttons keep as much of the box below them as beside them.
+    const double margin = (body.width() - 2 * kButtonWidth - kButtonGap) / 2;
+    const double buttonY = body.bottom() - (margin + kButtonHeight / 2) * r;
     const double offset = (kButtonWidth + kButtonGap) / 2;
     QPointer<Group> alive(group);
 

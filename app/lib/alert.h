@@ -3,6 +3,7 @@
 #include "lib/context.h"
 #include "lib/globals.h"
 
+#include <QRectF>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -32,6 +33,11 @@ platform::Group *roundedAlert(Globals &g, platform::Stage &stage, const QString 
                               std::function<void()> onYes);
 platform::Group *roundedAlert(Context &ctx, const QString &title, const QString &message,
                               platform::Group *parent, std::function<void()> onYes);
+
+/// The box itself within the picture "lib/alert/alertRect.png" drawn over `picture` (in any
+/// units): the picture holds a soft shadow around the box, wider below it. Whatever stands on
+/// the box (buttons, a header band) is laid out on this rectangle, not on the picture's.
+QRectF alertBoxBody(const QRectF &picture);
 
 /// The font size roundedAlert gives a message whose height at size s is `heightAt(s)`: from
 /// 15, up to 20 times, 0.5 less while the message is taller than 40 units.

@@ -6,6 +6,8 @@
 #include "platform/widgets/scrollview.h"
 #include "scenes/extras.h"
 
+#include <algorithm>
+
 namespace vastelo {
 
 using namespace platform;
@@ -16,6 +18,8 @@ const QString kSetting = QStringLiteral("setting");
 constexpr double kSlot = 170; // r
 constexpr double kCircleSpacing = 63;
 constexpr double kCardWidth = 300;
+// The reward badge: the star icon and the reward beside it, with the pill's padding.
+constexpr double kBadgeStar = 12, kBadgeGap = 3, kBadgePadding = 3.5;
 } // namespace
 
 AchievementScene::AchievementScene(Context &ctx) : m_ctx(ctx) {}
@@ -96,6 +100,14 @@ void AchievementScene::drawCard(Group *content, int index, double value, double 
         bar->setObjectName(QStringLiteral("%1Bar%2").arg(tag).arg(i + 1));
     }
     const QString starPicture = StarRow::starPicture(m_ctx);
+    double widestReward = 0;
+    for (int reward : ach::kRewards) {
+        auto *probe =
+            new Text(content, QString::number(reward), 0, 0, TextOptions{Font::SansBold, 10});
+        widestReward = std::max(widestReward, probe->width());
+        probe->removeSelf();
+    }
+    const double badgeWidth = 2 * kBadgePadding + kBadgeStar + kBadgeGap + widestReward;
     for (int i = 0; i < 5; ++i) {
         const double x = 160 + (i - 2) * kCircleSpacing;
         const double milestone = row.milestones[std::size_t(i)];
@@ -117,16 +129,22 @@ void AchievementScene::drawCard(Group *content, int index, double value, double 
             25 * 0.79));
         number->setColor(Color::grey(1, reached ? 1 : 0.85));
 
-        // The reward badge above the circle: the star icon and the stars it gives.
+        // The reward badge above the circle: the star icon and the stars it gives, in a pill
+        // sized from the widest reward, so that the pills of a row match and the ones at the
+        // row's ends keep clear of the card's edge.
         const double badgeY = circleY - 34 * r;
-        auto *pill = new RoundedRect(content, x, badgeY, 46, 18 * r, 9 * r);
+        auto *pill = new RoundedRect(content, x, badgeY, badgeWidth, 18 * r, 9 * r);
         pill->setFillColor(dark ? Color::grey(1, 0.08 * faint) : Color::grey(0, 0.05));
-        if (Image *star = Image::create(content, starPicture, x - 10, badgeY, 13, 13 * r)) {
+        pill->setObjectName(QStringLiteral("%1Badge%2").arg(tag).arg(i + 1));
+        const double contentLeft = x - badgeWidth / 2 + kBadgePadding;
+        if (Image *star = Image::create(content, starPicture, contentLeft + kBadgeStar / 2, badgeY,
+                                        kBadgeStar, kBadgeStar * r)) {
             star->setGreyscale(!reached);
             star->setAlpha(faint);
         }
-        auto *reward = new Text(content, QString::number(ach::kRewards[std::size_t(i)]), x + 9,
-                                badgeY, TextOptions{Font::SansBold, 10, 0, TextAlign::Center});
+        auto *reward = new Text(content, QString::number(ach::kRewards[std::size_t(i)]),
+                                contentLeft + kBadgeStar + kBadgeGap + widestReward / 2, badgeY,
+                                TextOptions{Font::SansBold, 10, 0, TextAlign::Center});
         reward->setColor(extras::textColour(g, faint));
     }
 }

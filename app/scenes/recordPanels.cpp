@@ -1,5 +1,6 @@
 #include "scenes/recordPanels.h"
 
+#include "lib/alert.h"
 #include "lib/chapterList.h"
 #include "platform/native/native.h"
 #include "platform/stage.h"
@@ -89,6 +90,7 @@ void blockTouches(Group *group, double x, double y, double w, double h)
 void band(const Panel &p, double y, double width, double height, const QString &title)
 {
     if (Image *img = Image::create(p.group, kBandPicture, 160, y, width, height)) {
+        img->setObjectName(QStringLiteral("panelBand"));
         img->setYScale(-1);
         img->setTint(p.theme());
     }
@@ -154,10 +156,13 @@ void openRecordPanel(Context &ctx, Group *parent, RecordKind kind, int count, Pa
     const double cardY = 240 - 40 * r, cardH = kCardHeight * r, top = cardY - cardH / 2;
     blockTouches(p->group, 160, cardY, kCardWidth, cardH);
     if (Image *card = Image::create(p->group, kCardPicture, 160, cardY, kCardWidth, cardH)) {
+        card->setObjectName(QStringLiteral("panelCard"));
         if (p->dark)
             card->setTint(kDarkCard);
     }
-    band(*p, top + kBandHeight * r / 2, kCardWidth, kBandHeight * r,
+    // The band and the buttons stand on the box of the picture, not on its shadow.
+    const QRectF body = alertBoxBody(QRectF(160 - kCardWidth / 2, top, kCardWidth, cardH));
+    band(*p, body.top() + kBandHeight * r / 2, body.width(), kBandHeight * r,
          hearts ? QStringLiteral("測驗加入愛心的題目") : QStringLiteral("測驗加入筆記的題目"));
 
     auto *total = new Text(p->group, QStringLiteral("共 %1 題").arg(count), 160, top + 50 * r,
@@ -171,13 +176,18 @@ void openRecordPanel(Context &ctx, Group *parent, RecordKind kind, int count, Pa
                          TextOptions{Font::Sans, 15, 0, TextAlign::Center});
     ask->setColor(p->ink());
 
-    const double buttonY = cardY + cardH / 2 - 25 * r;
-    roundedButton(*p, 160 - 69, buttonY, 128, 32 * r, QStringLiteral("NO"), 15, true,
+    // As in the rounded alert: as much of the box below the buttons as beside them.
+    constexpr double kButtonWidth = 128, kButtonHeight = 32, kButtonGap = 10;
+    const double margin = (body.width() - 2 * kButtonWidth - kButtonGap) / 2;
+    const double buttonY = body.bottom() - (margin + kButtonHeight / 2) * r;
+    roundedButton(*p, 160 - (kButtonWidth + kButtonGap) / 2, buttonY, kButtonWidth,
+                  kButtonHeight * r, QStringLiteral("NO"), 15, true,
                   [p](const TouchEvent &) { closePanel(p); });
     QuizFilter filter;
     filter.heartsOnly = hearts;
     filter.notesOnly = !hearts;
-    roundedButton(*p, 160 + 69, buttonY, 128, 32 * r, QStringLiteral("YES"), 15, true,
+    roundedButton(*p, 160 + (kButtonWidth + kButtonGap) / 2, buttonY, kButtonWidth,
+                  kButtonHeight * r, QStringLiteral("YES"), 15, true,
                   [p, filter](const TouchEvent &) { startFrom(p, filter); });
 
     resetButton(p, cardY + cardH / 2 + (12 + kResetHeight / 2) * r,
@@ -280,8 +290,8 @@ void openStarsPanel(Context &ctx, Group *parent, const StarsPanelData &data, Pan
     if (data.answerKey) {
         const QString title = data.answerKeyTitle, key = *data.answerKey;
         Button *answers = roundedButton(
-            *p, 160, resetY + 35 * r, kResetWidth, kResetHeight * r, QStringLiteral("顯示答案"), 13,
-            false, [p, title, key](const TouchEvent &) {
+            *p, 160, resetY + 35 * r, kResetWidth, kResetHeight * r, QStringLiteral("顯示答案"),
+            13, false, [p, title, key](const TouchEvent &) {
                 p->ctx.native.showAlert(title, key, {QStringLiteral("OK")});
             });
         answers->setObjectName(QStringLiteral("showAnswers"));

@@ -83,6 +83,24 @@ struct AlertTest : ::testing::Test {
     }
 };
 
+// The box picture has a shadow around the box, wider below it: the buttons are placed on the
+// box, so that as much of it shows below them as beside them.
+TEST_F(AlertTest, ButtonsKeepAsMuchOfTheBoxBelowThemAsBeside)
+{
+    ask("是否要結束程式?");
+    DisplayObject *box = h.find("alertBox");
+    ASSERT_NE(box, nullptr);
+    const QRectF body = alertBoxBody(box->contentBounds());
+    ASSERT_NE(button("NO"), nullptr);
+    ASSERT_NE(button("YES"), nullptr);
+    const QRectF no = button("NO")->contentBounds(), yes = button("YES")->contentBounds();
+    const double beside = no.left() - body.left();
+    EXPECT_GT(beside, 5);
+    EXPECT_NEAR(body.right() - yes.right(), beside, 0.5);
+    EXPECT_NEAR(body.bottom() - no.bottom(), beside, 0.5);
+    EXPECT_NEAR(body.bottom() - yes.bottom(), beside, 0.5);
+}
+
 TEST_F(AlertTest, WithoutParentItStaysOnTopAcrossSceneChanges)
 {
     ask("是否要結束程式?");

@@ -601,10 +601,13 @@ struct WebViewTest : NativeTest {
                              r["height"].toDouble())
                           .toAlignedRect();
             });
-        QWidget *page = host.findChild<QWidget *>(QStringLiteral("nativeWebView"))->focusProxy();
+        QWidget *view = host.findChild<QWidget *>(QStringLiteral("nativeWebView"));
+        QWidget *page = view->focusProxy();
         if (!page || !QTest::qWaitFor([&] { return box.isValid(); }, kPageTimeoutMs))
             return false;
-        QTest::mouseClick(page, Qt::LeftButton, {}, box.center());
+        // The page is zoomed to the content's scale: its CSS pixels are not the widget's.
+        const double zoom = view->property("zoomFactor").toDouble();
+        QTest::mouseClick(page, Qt::LeftButton, {}, (QPointF(box.center()) * zoom).toPoint());
         return true;
     }
 };

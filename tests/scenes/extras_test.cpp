@@ -284,6 +284,34 @@ TEST(AchievementScreen, FifteenHundredAnswersFillHalfTheBar)
     EXPECT_EQ(h.findAll("achievement2Bar1").size(), 0) << "no right answers: nothing filled";
 }
 
+// The reward badges stand over the circles, 63 apart: the badges at a row's ends must keep
+// clear of the card's edge, and neighbouring badges of one another.
+TEST(AchievementScreen, RewardBadgesStayInsideTheirCard)
+{
+    {
+        Harness h(options());
+        openSettings(h);
+        ASSERT_TRUE(tapSettingRow(h, 3));
+        for (int row = 1; row <= 3; ++row) {
+            const QString tag = QStringLiteral("achievement%1").arg(row);
+            DisplayObject *card = h.find(tag + QStringLiteral("Card"));
+            ASSERT_NE(card, nullptr) << tag.toStdString();
+            const QRectF inside = card->contentBounds().adjusted(4, 0, -4, 0);
+            QRectF previous;
+            for (int i = 1; i <= 5; ++i) {
+                DisplayObject *badge = h.find(tag + QStringLiteral("Badge%1").arg(i));
+                ASSERT_NE(badge, nullptr) << tag.toStdString() << " badge " << i;
+                const QRectF b = badge->contentBounds();
+                EXPECT_GE(b.left(), inside.left()) << tag.toStdString() << " badge " << i;
+                EXPECT_LE(b.right(), inside.right()) << tag.toStdString() << " badge " << i;
+                if (i > 1)
+                    EXPECT_GT(b.left() - previous.right(), 4) << tag.toStdString() << " " << i;
+                previous = b;
+            }
+        }
+    }
+}
+
 TEST(AchievementScreen, TimeOfUseCountsTheTimeSinceStart)
 {
     // 3 h 59 min 59 s at start: after more than a second in the app it is 4 hours.
@@ -572,6 +600,34 @@ TEST(FormsScreen, LoadsTheFormUnderTheTopBarAndReturnsToTheSettings)
     EXPECT_TRUE(h.pressBack());
     h.advance(16);
     EXPECT_EQ(h.currentScene(), "setting") << "the back key returns to the settings";
+}
+
+// The page is laid out in content units at any window size, so its text is as large as the
+// app's: a phone window of either shape and a large desktop window all give it 320 CSS
+// pixels across.
+TEST(FormsScreen, ThePageIsAsWideAsTheContent)
+{
+    const struct {
+        const char *name;
+        QSize window;
+    } cases[] = {{"phone", {640, 960}}, {"tall phone", {360, 780}}, {"large", {1000, 1500}}};
+    vastelo::test::FormServer form;
+    for (const auto &c : cases) {
+        Harness::Options o = options();
+        o.formsUrl = form.url();
+        o.windowSize = c.window;
+        Harness h(o);
+        openSettings(h);
+        ASSERT_TRUE(h.tap("意見回饋")) << c.name;
+        QPointer<WebView> web = qobject_cast<FormsScene *>(h.composer().scene("forms"))->webView();
+        ASSERT_NE(web, nullptr) << c.name;
+        ASSERT_TRUE(h.waitUntil([&] { return web->title() == "意見回饋表單"; })) << c.name;
+        double width = 0;
+        web->runJavaScript(QStringLiteral("window.innerWidth"),
+                           [&](const QVariant &v) { width = v.toDouble(); });
+        ASSERT_TRUE(h.waitUntil([&] { return width > 0; })) << c.name;
+        EXPECT_NEAR(width, 320, 2) << c.name;
+    }
 }
 
 } // namespace

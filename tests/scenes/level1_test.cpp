@@ -3,6 +3,7 @@
 // with their resets and the deletion of a downloaded quiz; screenshots of every family.
 
 #include "harness/harness.h"
+#include "lib/alert.h"
 #include "lib/chapterList.h"
 #include "lib/inputData.h"
 #include "platform/stage.h"
@@ -157,8 +158,8 @@ TEST(Level1, EnteringAgainRewritesOnlyWhatChanged)
 {
     Harness h(options({{"saveProgress.json", R"({"07700_1_1":3})"}}));
     ASSERT_TRUE(openBook(h, kLevelC, kBakery));
-    const QString summaryFile = cl::starSummaryFile(
-        cl::bookCode(h.app().globals().input_level0ccc, kLevelC, kBakery));
+    const QString summaryFile =
+        cl::starSummaryFile(cl::bookCode(h.app().globals().input_level0ccc, kLevelC, kBakery));
     auto relayout = [&](const QString &name) {
         const QJsonDocument doc = QJsonDocument::fromJson(h.readDocument(name));
         ASSERT_FALSE(doc.isNull()) << name.toStdString();
@@ -334,6 +335,37 @@ TEST(Level1, RememberedRowIsHighlightedAndScrolledToThirdPlace)
                 << "the remembered row shows third: " << c.remembered;
         }
     }
+}
+
+// The card picture has a shadow around its box: the header band covers the box from edge to
+// edge and no further, and the buttons keep as much of the box below them as beside them.
+TEST(Level1, HeartsPanelStandsOnTheBoxOfItsCard)
+{
+    Harness h(options({{"pastExam.json", R"({"07700_1_1":1})"}}));
+    Level1Scene *s = openBook(h, kLevelC, kBakery);
+    DisplayObject *area = inRow(s, 0, "heartArea");
+    ASSERT_TRUE(area);
+    const QPointF at = area->contentBounds().center();
+    h.press(at);
+    h.release(at);
+    h.advance(20);
+    DisplayObject *card = h.find(QStringLiteral("panelCard"));
+    DisplayObject *band = h.find(QStringLiteral("panelBand"));
+    ASSERT_TRUE(card && band);
+    const QRectF body = vastelo::alertBoxBody(card->contentBounds());
+    const QRectF top = band->contentBounds();
+    EXPECT_NEAR(top.left(), body.left(), 0.5);
+    EXPECT_NEAR(top.right(), body.right(), 0.5);
+    EXPECT_NEAR(top.top(), body.top(), 0.5);
+    QRectF no;
+    for (DisplayObject *o : h.findAll(QStringLiteral("NO"))) {
+        if (qobject_cast<platform::Button *>(o))
+            no = o->contentBounds();
+    }
+    ASSERT_FALSE(no.isEmpty());
+    const double beside = no.left() - body.left();
+    EXPECT_GT(beside, 5);
+    EXPECT_NEAR(body.bottom() - no.bottom(), beside, 1);
 }
 
 TEST(Level1, HeartsPanelOfTheOverallRowCountsAndResetsTheWholeBookOnly)

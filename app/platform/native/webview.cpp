@@ -3,6 +3,9 @@
 #include "platform/native/native.h"
 #include "platform/native/webpage.h"
 
+#include <QWidget>
+#include <algorithm>
+
 namespace platform {
 
 WebView::WebView(Native &native, const QRectF &rect) : NativeOverlay(native, rect)
@@ -16,6 +19,8 @@ WebView::WebView(Native &native, const QRectF &rect) : NativeOverlay(native, rec
     };
     hooks.openHere = [this](const QUrl &url) { load(url); };
     hooks.finished = [this](bool ok) {
+        // A new document may come with the engine's default zoom.
+        applyZoom();
         report({ok ? WebEvent::Phase::Loaded : WebEvent::Phase::Failed, url(),
                 WebEvent::Kind::Other});
     };
@@ -103,6 +108,22 @@ void WebView::runJavaScript(const QString &script, std::function<void(const QVar
         if (self && done)
             done(result);
     });
+}
+
+void WebView::placed()
+{
+    applyZoom();
+}
+
+void WebView::applyZoom()
+{
+    // Through the view's property, so that this side never links the engine.
+    QWidget *view = widget();
+    if (!view)
+        return;
+    const double zoom = std::clamp(m_native.textScale(), 0.25, 5.0); // the engine's range
+    if (!qFuzzyCompare(view->property("zoomFactor").toDouble(), zoom))
+        view->setProperty("zoomFactor", zoom);
 }
 
 void WebView::removing()

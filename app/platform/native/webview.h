@@ -63,12 +63,16 @@ public:
     }
 
 protected:
+    void placed() override;
     void removing() override;
 
 private:
     friend class Native;
     WebView(Native &native, const QRectF &rect);
     void report(WebEvent event);
+    /// Zooms the page by the content's scale, so that a page is laid out in content units
+    /// (320 CSS pixels across the screen, as on a phone) and its text matches the app's.
+    void applyZoom();
 
     std::function<void(const WebEvent &)> m_listener;
     std::unique_ptr<WebPage> m_page; ///< nothing when the engine could not be loaded
