@@ -3,6 +3,7 @@
 // with their resets and the deletion of a downloaded quiz; screenshots of every family.
 
 #include "harness/harness.h"
+#include "harness/quizEditing.h"
 #include "lib/alert.h"
 #include "lib/chapterList.h"
 #include "lib/inputData.h"
@@ -46,13 +47,7 @@ Harness::Options options(Files files, Profile profile = Profile::Android)
 /// Opens the chapter list of a book as the book list would.
 Level1Scene *openBook(Harness &h, const QString &select0, const QString &select1)
 {
-    h.advance(400);
-    Globals &g = h.app().globals();
-    g.select0 = select0;
-    g.select1 = select1;
-    g.ccc = g.input_level0ccc;
-    h.composer().gotoScene(QStringLiteral("level1"));
-    h.advance(20);
+    vastelo::test::openChapterList(h, select0, select1);
     return qobject_cast<Level1Scene *>(h.composer().scene(QStringLiteral("level1")));
 }
 
