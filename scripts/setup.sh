@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git curl
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev qt6-webengine-dev-tools
   qt6-tools-dev-tools libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev libxxhash-dev
   fonts-noto-cjk fonts-noto-cjk-extra fonts-urw-base35
   libboost1.81-dev libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql postgresql-client
   libpoppler-cpp-dev

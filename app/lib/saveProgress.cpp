@@ -58,14 +58,23 @@ int applyChange(QJsonObject &table, const QString &N, double change)
 
 StarRow add(Store &store, const QString &N, std::optional<double> change)
 {
-    QJsonObject table = questionTable::load(store, kFileName);
     StarRow row;
-    if (change && *change != 0) {
-        row.change = applyChange(table, N, *change);
-        row.grow = *change > 0;
-        store.saveJsonTable(QJsonValue(table), kFileName);
+    if (!change || *change == 0) {
+        row.stars = starsOf(questionTable::load(store, kFileName), N);
+        return row;
     }
-    row.stars = starsOf(table, N);
+    row.grow = *change > 0;
+    // The rule runs on the question's entry alone, so that the store rewrites only that entry
+    // of a table of thousands.
+    store.updateJsonEntry(kFileName, N, [&](const std::optional<QJsonValue> &entry) {
+        QJsonObject one;
+        if (entry)
+            one.insert(N, *entry);
+        row.change = applyChange(one, N, *change);
+        row.stars = starsOf(one, N);
+        const auto it = one.constFind(N);
+        return it == one.constEnd() ? std::nullopt : std::optional(it.value());
+    });
     return row;
 }
 

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <string>
 
-
 Q_LOGGING_CATEGORY(lcStore, "vastelo.store")
 
 namespace {
@@ -153,6 +152,39 @@ void appendJsonString(QByteArray &out, const QString &text)
     out += '"';
 }
 
+void appendJson(QByteArray &out, const QJsonValue &value, bool &exact);
+
+// Appends `"key":value`, as an entry of an object.
+void appendJsonEntry(QByteArray &out, const QString &key, const QJsonValue &value, bool &exact)
+{
+    exact = exact && key.isValidUtf16();
+    appendJsonString(out, key);
+    out += ':';
+    appendJson(out, value, exact);
+}
+
+// Appends the text of `object`. With `starts`, also records where each entry begins in
+// `out`, and last where the closing brace is.
+void appendJsonObject(QByteArray &out, const QJsonObject &object, bool &exact,
+                      std::vector<qsizetype> *starts)
+{
+    out += '{';
+    if (starts) {
+        starts->clear();
+        starts->reserve(std::size_t(object.size()) + 1);
+    }
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it != object.begin())
+            out += ',';
+        if (starts)
+            starts->push_back(out.size());
+        appendJsonEntry(out, it.key(), it.value(), exact);
+    }
+    if (starts)
+        starts->push_back(out.size());
+    out += '}';
+}
+
 // Appends the text of `value`; `exact` becomes false when decoding the text would not give
 // the value back (a number rounded to 14 digits or without a decimal form, a text that is no
 // valid UTF-16).
@@ -196,25 +228,64 @@ void appendJson(QByteArray &out, const QJsonValue &value, bool &exact)
         out += ']';
         return;
     }
-    case QJsonValue::Object: {
-        out += '{';
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (it != object.begin())
-                out += ',';
-            exact = exact && it.key().isValidUtf16();
-            appendJsonString(out, it.key());
-            out += ':';
-            appendJson(out, it.value(), exact);
-        }
-        out += '}';
+    case QJsonValue::Object:
+        appendJsonObject(out, value.toObject(), exact, nullptr);
         return;
-    }
     case QJsonValue::Null:
     case QJsonValue::Undefined:
         out += "null";
         return;
     }
+}
+
+// The text of an object whose text is `bytes`, its entries beginning at `starts` (the closing
+// brace last), with entry `index` replaced by `entry`, or removed when `entry` is empty; with
+// `insert`, `entry` goes before entry `index` (after the last one for `index` == count)
+// instead. `starts` follows the change.
+QByteArray spliceEntry(const QByteArray &bytes, std::vector<qsizetype> &starts, qsizetype index,
+                       bool insert, const QByteArray &entry)
+{
+    const qsizetype count = qsizetype(starts.size()) - 1;
+    Q_ASSERT(index >= 0 && index <= count && (insert || index < count));
+    Q_ASSERT(insert || !entry.isEmpty() || count > 0);
+    qsizetype from = 0, to = 0; // the bytes that are replaced
+    QByteArray text = entry;    // what replaces them
+    const auto at = starts.begin() + index;
+    qsizetype shift = 0;
+    if (insert) {
+        // The new entry takes a comma after it, or before it as the last of several.
+        const bool last = count > 0 && index == count;
+        from = to = starts[std::size_t(index)];
+        if (count > 0)
+            text = last ? ',' + entry : entry + ',';
+        starts.insert(at, last ? from + 1 : from);
+        shift = text.size();
+        ++index;
+    } else if (!entry.isEmpty()) {
+        from = starts[std::size_t(index)];
+        to = index + 1 < count ? starts[std::size_t(index) + 1] - 1 : starts.back();
+        shift = text.size() - (to - from);
+        ++index;
+    } else if (index + 1 < count) {
+        // A removed entry takes its comma with it: the one after it, or before the last one.
+        from = starts[std::size_t(index)];
+        to = starts[std::size_t(index) + 1];
+        shift = from - to;
+        starts.erase(at);
+    } else {
+        from = count > 1 ? starts[std::size_t(index)] - 1 : starts[std::size_t(index)];
+        to = starts.back();
+        shift = from - to;
+        starts.erase(at);
+    }
+    for (auto it = starts.begin() + index; it != starts.end(); ++it)
+        *it += shift;
+    QByteArray out;
+    out.reserve(bytes.size() + shift);
+    out.append(bytes.constData(), from);
+    out.append(text);
+    out.append(bytes.constData() + to, bytes.size() - to);
+    return out;
 }
 
 enum class Decoded { Value, Null, Invalid };
@@ -359,6 +430,28 @@ std::optional<Store::FileStamp> Store::trusted(const std::optional<FileStamp> &s
     if (!stamp || !stamp->exact || stamp->mtimeNs >= now - kTickNs)
         return std::nullopt;
     return stamp;
+}
+
+Store::Parsed *Store::current(const QString &name, const QString &path)
+{
+    const auto it = m_parsed.find(name);
+    if (it == m_parsed.end())
+        return nullptr;
+    Parsed &parsed = it->second;
+    if (const QByteArray *written = overlay(name))
+        return *written == parsed.bytes ? &parsed : nullptr;
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (!stamp)
+        return nullptr;
+    if (parsed.stamp && *parsed.stamp == *stamp)
+        return &parsed;
+    if (stamp->size != parsed.bytes.size())
+        return nullptr;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.readAll() != parsed.bytes)
+        return nullptr;
+    parsed.stamp = trusted(stamp);
+    return &parsed;
 }
 
 const QByteArray *Store::unchangedContent(const QString &name, const QString &path) const
@@ -615,21 +708,86 @@ void Store::saveJsonTable(const std::optional<QJsonValue> &table, const QString 
     keepDamagedBeforeSave(fileName, table.value_or(QJsonValue()));
     QByteArray bytes;
     bool exact = true;
-    appendJson(bytes, table.value_or(QJsonValue()), exact);
+    std::vector<qsizetype> starts;
+    if (table && table->isObject())
+        appendJsonObject(bytes, table->toObject(), exact, &starts);
+    else
+        appendJson(bytes, table.value_or(QJsonValue()), exact);
     put(fileName, bytes);
     // Once these bytes are the file's, the next load finds them the same and decodes nothing.
     // Should they never get there, the bytes differ and the file is decoded.
     if (!pathOf(fileName))
         return;
     Parsed &parsed = m_parsed[fileName];
-    if (parsed.bytes == bytes)
-        return; // nothing was written, and the file's stamp still stands
+    if (parsed.bytes == bytes) {
+        // Nothing was written, and the file's stamp still stands.
+        if (exact)
+            parsed.starts = std::move(starts);
+        return;
+    }
     if (!exact) {
         m_parsed.erase(fileName); // the file decodes to another value than this one
         return;
     }
     const bool null = !table || table->isNull() || table->isUndefined();
-    parsed = Parsed{std::nullopt, std::move(bytes), null ? QJsonValue() : *table, null};
+    parsed = Parsed{std::nullopt, std::move(bytes), null ? QJsonValue() : *table, null,
+                    std::move(starts)};
+}
+
+void Store::updateJsonEntry(const QString &fileName, const QString &key, const EntryChange &change)
+{
+    const auto path = pathOf(fileName);
+    if (!path) {
+        change(std::nullopt);
+        return;
+    }
+    Parsed *parsed = current(fileName, *path);
+    if (!parsed || parsed->starts.empty() || !parsed->value.isObject()) {
+        // The file's text is not known as the store writes it: the whole table is written.
+        const std::optional<QJsonValue> table = loadJsonTable(fileName, JsonKind::Object);
+        QJsonObject object = table && table->isObject() ? table->toObject() : QJsonObject();
+        const auto it = object.constFind(key);
+        const std::optional<QJsonValue> now =
+            change(it == object.constEnd() ? std::nullopt : std::optional(it.value()));
+        if (now)
+            object.insert(key, *now);
+        else
+            object.remove(key);
+        saveJsonTable(QJsonValue(object), fileName);
+        return;
+    }
+
+    QJsonObject object = parsed->value.toObject();
+    parsed->value = QJsonValue(); // so that the change below copies no table nobody else holds
+    const auto it = object.constFind(key);
+    const bool had = it != object.constEnd();
+    const qsizetype index = had ? it - object.constBegin() : -1;
+    const std::optional<QJsonValue> old = had ? std::optional(it.value()) : std::nullopt;
+    const std::optional<QJsonValue> now = change(old);
+    if (now == old) {
+        parsed->value = object;
+        return; // the text would be the same
+    }
+    QByteArray entry;
+    bool exact = true;
+    if (now)
+        appendJsonEntry(entry, key, *now, exact);
+    if (now)
+        object.insert(key, *now);
+    else
+        object.remove(key);
+    if (!exact) {
+        m_parsed.erase(fileName); // the table decodes to another value than this one
+        saveJsonTable(QJsonValue(object), fileName);
+        return;
+    }
+    std::vector<qsizetype> starts = std::move(parsed->starts);
+    QByteArray bytes = had ? spliceEntry(parsed->bytes, starts, index, false, entry)
+                           : spliceEntry(parsed->bytes, starts,
+                                         object.constFind(key) - object.constBegin(), true, entry);
+    put(fileName, bytes);
+    m_parsed[fileName] =
+        Parsed{std::nullopt, std::move(bytes), QJsonValue(object), false, std::move(starts)};
 }
 
 void Store::keepDamagedBeforeSave(const QString &fileName, const QJsonValue &value)
@@ -642,22 +800,14 @@ void Store::keepDamagedBeforeSave(const QString &fileName, const QJsonValue &val
         return;
     QJsonValue old;
     Decoded decoded = Decoded::Value;
-    if (unchangedContent(fileName, *path)) {
-        const Parsed &parsed = m_parsed.at(fileName);
-        old = parsed.value;
-        decoded = parsed.null ? Decoded::Null : Decoded::Value;
+    if (const Parsed *parsed = current(fileName, *path)) {
+        old = parsed->value;
+        decoded = parsed->null ? Decoded::Null : Decoded::Value;
     } else {
         QFile file(*path);
         if (!file.open(QIODevice::ReadOnly))
             return;
-        const QByteArray bytes = file.readAll();
-        const auto it = m_parsed.find(fileName);
-        if (it != m_parsed.end() && it->second.bytes == bytes) {
-            old = it->second.value; // the bytes this store wrote: decoded before
-            decoded = it->second.null ? Decoded::Null : Decoded::Value;
-        } else {
-            decoded = decodeJson(bytes, old);
-        }
+        decoded = decodeJson(file.readAll(), old);
     }
     // Tables are objects or arrays: a scalar, or a table of the other kind than the one
     // that replaces it, is a file that its reader could not use.
@@ -677,42 +827,33 @@ std::optional<QJsonValue> Store::loadJsonTable(const QString &fileName, JsonKind
     const auto path = pathOf(fileName);
     if (!path)
         return std::nullopt;
-    QByteArray bytes;
     const QByteArray *written = overlay(fileName);
-    Parsed *parsed = nullptr;
-    std::optional<FileStamp> stamp;
-    if (written) {
-        bytes = *written;
+    QJsonValue value;
+    Decoded decoded;
+    if (const Parsed *parsed = current(fileName, *path)) {
+        value = parsed->value;
+        decoded = parsed->null ? Decoded::Null : Decoded::Value;
     } else {
-        stamp = stampOf(*path);
-        if (!stamp)
-            return std::nullopt;
-        const auto it = m_parsed.find(fileName);
-        parsed = it == m_parsed.end() ? nullptr : &it->second;
-        if (!parsed || parsed->stamp != stamp) {
+        QByteArray bytes;
+        std::optional<FileStamp> stamp;
+        if (written) {
+            bytes = *written;
+        } else {
+            stamp = stampOf(*path);
+            if (!stamp)
+                return std::nullopt;
             QFile file(*path);
             if (!file.open(QIODevice::ReadOnly)) {
                 qCWarning(lcStore) << "cannot read" << *path << ":" << file.errorString();
                 return std::nullopt;
             }
             bytes = file.readAll();
-            if (parsed && parsed->bytes == bytes)
-                parsed->stamp = trusted(stamp);
-            else
-                parsed = nullptr;
         }
-    }
-
-    QJsonValue value;
-    Decoded decoded;
-    if (parsed) {
-        value = parsed->value;
-        decoded = parsed->null ? Decoded::Null : Decoded::Value;
-    } else {
         decoded = decodeJson(bytes, value);
         // An action's own content is remembered by saveJsonTable() until it is the file's.
         if (!written && decoded != Decoded::Invalid)
-            m_parsed[fileName] = Parsed{trusted(stamp), bytes, value, decoded == Decoded::Null};
+            m_parsed[fileName] =
+                Parsed{trusted(stamp), bytes, value, decoded == Decoded::Null, {}};
     }
     if (decoded == Decoded::Null)
         return std::nullopt;

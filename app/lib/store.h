@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/files.h"
-
 #include "lib/storeDisk.h"
+#include "platform/files.h"
 
 #include <QByteArray>
 #include <QJsonValue>
@@ -87,6 +86,16 @@ public:
     std::optional<QJsonValue> loadJsonTable(const QString &fileName,
                                             JsonKind expected = JsonKind::Any);
 
+    /// What updateJsonEntry() does to an entry: given its value (nothing when the table has
+    /// no such key), returns the new one (nothing removes the key).
+    using EntryChange =
+        std::function<std::optional<QJsonValue>(const std::optional<QJsonValue> &entry)>;
+    /// Changes one entry of the object table in `fileName`: as loading it as an object (a
+    /// missing or unusable file giving an empty one), setting or removing `key` as `change`
+    /// gives, and saving it, but without encoding the other entries again while the store
+    /// knows the file's text. `change` is called once, and must not use the store.
+    void updateJsonEntry(const QString &fileName, const QString &key, const EntryChange &change);
+
     /// Moves the JSON file aside as loadJsonTable() moves a damaged one, for a reader that
     /// finds a decoded file unusable before a write replaces it. A file written in the open
     /// action, or missing, stays as it is.
@@ -143,10 +152,16 @@ private:
         QByteArray bytes;
         QJsonValue value;
         bool null = false; ///< the file holds null
+        /// For an object written by this store: where each entry begins in `bytes`, and last
+        /// where its closing brace is. Empty when the text is not known to be the store's.
+        std::vector<qsizetype> starts;
     };
     static std::optional<FileStamp> stampOf(const QString &path);
     /// `stamp`, unless it is too recent to tell the file's next change.
     static std::optional<FileStamp> trusted(const std::optional<FileStamp> &stamp);
+    /// The kept table of `name` while the open action or the file holds its bytes, found
+    /// by the file's stamp or else by reading the file; nothing otherwise.
+    Parsed *current(const QString &name, const QString &path);
     /// The bytes in the file, when a parsed table knows them and the file is unchanged.
     const QByteArray *unchangedContent(const QString &name, const QString &path) const;
 

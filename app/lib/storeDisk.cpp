@@ -9,14 +9,29 @@
 #include <cstdio>
 #include <cstring>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace storeDisk {
 
 namespace {
 
-const QByteArray kMagic = QByteArrayLiteral("vastelo-journal 1\n");
-constexpr auto kDigest = QCryptographicHash::Sha256;
-constexpr qsizetype kDigestSize = 32;
+// The journal guards against writes cut short or lost by a crash, not against tampering: a
+// fast 128-bit checksum serves, where a cryptographic digest of the whole journal cost more
+// than the synced write of it.
+const QByteArray kMagic = QByteArrayLiteral("vastelo-journal 2\n");
+constexpr qsizetype kChecksumSize = qsizetype(sizeof(XXH128_canonical_t));
+// Journals of earlier versions end in a SHA-256 digest. One may be left by an action that
+// was interrupted before an update; it is replayed like a journal of this form.
+const QByteArray kMagicSha256 = QByteArrayLiteral("vastelo-journal 1\n");
+constexpr qsizetype kSha256Size = 32;
+
+QByteArray checksum(QByteArrayView bytes)
+{
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), std::size_t(bytes.size())));
+    return QByteArray(reinterpret_cast<const char *>(canonical.digest), kChecksumSize);
+}
 
 void appendSize(QByteArray &out, qsizetype n)
 {
@@ -42,7 +57,12 @@ std::optional<QByteArray> takeChunk(const QByteArray &in, qsizetype &pos, qsizet
 
 QByteArray encodeJournal(const std::vector<Entry> &entries)
 {
-    QByteArray out = kMagic;
+    qsizetype size = kMagic.size() + qsizetype(sizeof(quint32)) + kChecksumSize;
+    for (const Entry &e : entries)
+        size += 2 * qsizetype(sizeof(quint32)) + e.name.size() * 3 + e.bytes.size();
+    QByteArray out;
+    out.reserve(size);
+    out += kMagic;
     appendSize(out, qsizetype(entries.size()));
     for (const Entry &e : entries) {
         const QByteArray name = e.name.toUtf8();
@@ -51,19 +71,30 @@ QByteArray encodeJournal(const std::vector<Entry> &entries)
         appendSize(out, e.bytes.size());
         out += e.bytes;
     }
-    out += QCryptographicHash::hash(out, kDigest);
+    out += checksum(out);
     return out;
 }
 
 std::optional<std::vector<Entry>> decodeJournal(const QByteArray &bytes)
 {
-    if (bytes.size() < kMagic.size() + qsizetype(sizeof(quint32)) + kDigestSize ||
-        !bytes.startsWith(kMagic))
+    qsizetype pos = 0, end = 0;
+    if (bytes.startsWith(kMagic)) {
+        pos = kMagic.size();
+        end = bytes.size() - kChecksumSize;
+        if (end < pos + qsizetype(sizeof(quint32)) ||
+            checksum(QByteArrayView(bytes).first(end)) != bytes.mid(end))
+            return std::nullopt;
+    } else if (bytes.startsWith(kMagicSha256)) {
+        pos = kMagicSha256.size();
+        end = bytes.size() - kSha256Size;
+        if (end < pos + qsizetype(sizeof(quint32)) ||
+            QCryptographicHash::hash(QByteArrayView(bytes).first(end),
+                                     QCryptographicHash::Sha256) != bytes.mid(end))
+            return std::nullopt;
+    } else {
         return std::nullopt;
-    const qsizetype end = bytes.size() - kDigestSize;
-    if (QCryptographicHash::hash(QByteArrayView(bytes).first(end), kDigest) != bytes.mid(end))
-        return std::nullopt;
-    qsizetype pos = kMagic.size();
+    }
+    // Both forms have the same layout after the magic.
     const quint32 count = qFromLittleEndian<quint32>(bytes.constData() + pos);
     pos += sizeof(quint32);
     std::vector<Entry> entries;

@@ -13,12 +13,12 @@ struct Entry {
     QByteArray bytes;
 };
 
-/// The journal of an action: every entry with a digest over all of it, so that a journal
+/// The journal of an action: every entry with a checksum over all of it, so that a journal
 /// cut short by a crash (or with blocks that never reached the disk) is told from a whole
 /// one.
 QByteArray encodeJournal(const std::vector<Entry> &entries);
-/// The entries of a whole journal; nothing for a journal that is cut short, damaged, or
-/// names a file that is not a plain file name.
+/// The entries of a whole journal, also of the earlier form with a SHA-256 digest; nothing
+/// for a journal that is cut short, damaged, or names a file that is not a plain file name.
 std::optional<std::vector<Entry>> decodeJournal(const QByteArray &bytes);
 
 /// Whether `name` can be a file of the store: not empty, ".", "..", and without '/', '\\'

@@ -3,6 +3,7 @@
 
 #include "lib/store.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -208,6 +209,63 @@ TEST(StoreAction, JournalCutShortIsDiscardedWhole)
     Store restarted(dir.path());
     EXPECT_EQ(restarted.recovery(), Store::Recovery::Discarded);
     EXPECT_EQ(read(restarted), kOld);
+}
+
+// The journal of the answer as earlier versions wrote it, ending in a SHA-256 digest. An
+// update may find one left by an action that was interrupted.
+QByteArray earlierJournal()
+{
+    QByteArray out = "vastelo-journal 1\n";
+    auto size = [&out](qsizetype n) {
+        for (int i = 0; i < 4; ++i)
+            out += char((n >> (8 * i)) & 0xff);
+    };
+    const std::pair<QByteArray, QByteArray> files[] = {
+        {"sumAllNum", "5"},
+        {"saveProgress.json", encodeJson(*kNew.stars)},
+        {"repliedOptions.json", encodeJson(*kNew.replies)},
+    };
+    size(3);
+    for (const auto &[name, bytes] : files) {
+        size(name.size());
+        out += name;
+        size(bytes.size());
+        out += bytes;
+    }
+    return out + QCryptographicHash::hash(out, QCryptographicHash::Sha256);
+}
+
+TEST(StoreAction, JournalOfAnEarlierVersionIsReplayedWholeOrDiscarded)
+{
+    const QByteArray journal = earlierJournal();
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        Store::Recovery recovery;
+        State after;
+    };
+    QByteArray flipped = journal;
+    flipped[40] = char(flipped[40] ^ 1);
+    const Case cases[] = {
+        {"whole", journal, Store::Recovery::Replayed, kNew},
+        {"cut short", journal.left(journal.size() - 1), Store::Recovery::Discarded, kOld},
+        {"one byte changed", flipped, Store::Recovery::Discarded, kOld},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        {
+            Store store(dir.path());
+            writeOld(store);
+        }
+        QFile f(dir.filePath(Store::journalName()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        Store restarted(dir.path());
+        EXPECT_EQ(restarted.recovery(), c.recovery) << c.what;
+        EXPECT_EQ(read(restarted), c.after) << c.what;
+        EXPECT_EQ(entries(dir.path()), kFiles) << c.what;
+    }
 }
 
 TEST(StoreAction, TemporaryFilesOfInterruptedWritesAreRemovedAtStart)

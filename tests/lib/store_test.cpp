@@ -566,3 +566,167 @@ TEST_F(StoreTest, SavingWhatTheFileHoldsWritesNothing)
     EXPECT_GT(store.diskSteps(), keySteps);
     EXPECT_EQ(fileBytes(path("setting_selectRange")), "0");
 }
+
+// --- changing one entry of a table ---
+
+namespace {
+
+// Sets `key` to `value` (nothing removes it) through updateJsonEntry(), giving back the entry
+// that the change was handed.
+std::optional<QJsonValue> setEntry(Store &store, const QString &file, const QString &key,
+                                   const std::optional<QJsonValue> &value)
+{
+    std::optional<QJsonValue> seen;
+    int calls = 0;
+    store.updateJsonEntry(file, key, [&](const std::optional<QJsonValue> &entry) {
+        seen = entry;
+        ++calls;
+        return value;
+    });
+    EXPECT_EQ(calls, 1) << key;
+    return seen;
+}
+
+} // namespace
+
+// A changed entry gives the file exactly the text that saving the whole changed table gives,
+// wherever the entry lands, and whatever the table held.
+TEST_F(StoreTest, EntryUpdatesWriteWhatSavingTheWholeTableWrites)
+{
+    const QJsonObject three{{"b", 1}, {"d", 2}, {"f", 3}};
+    const QJsonObject one{{"d", 2}};
+    struct Case {
+        const char *what;
+        QJsonObject before;
+        QString key;
+        std::optional<QJsonValue> value;
+    };
+    const Case cases[] = {
+        {"insert first", three, "a", 1},
+        {"insert between", three, "c", 1},
+        {"insert last", three, "g", 1},
+        {"insert into an empty table", {}, "a", 2},
+        {"insert beside a single entry", one, "e", 2},
+        {"replace the first by a longer text", three, "b", "longer text"},
+        {"replace the middle by a shorter", QJsonObject{{"b", 1}, {"d", "long"}, {"f", 3}}, "d",
+         2},
+        {"replace the last", three, "f", 2},
+        {"remove the first", three, "b", std::nullopt},
+        {"remove the middle", three, "d", std::nullopt},
+        {"remove the last", three, "f", std::nullopt},
+        {"remove the only entry", one, "d", std::nullopt},
+        {"a key that needs escapes", three, "q\"\\\n\x01", 1},
+        {"a key in Chinese", three, QStringLiteral("第1章_問"), 3},
+        {"a table as the value", three, "c", QJsonObject{{"x", QJsonArray{1, "y", true}}}},
+        {"a fraction", three, "c", 0.95},
+    };
+    for (const Case &c : cases) {
+        store.saveJsonTable(QJsonValue(c.before), "t.json");
+        // The first update may encode the table; the second one works on the kept text.
+        setEntry(store, "t.json", "zz", 0);
+        QJsonObject expected = c.before;
+        expected.insert("zz", 0);
+        ASSERT_EQ(fileBytes(path("t.json")), encodeJson(expected)) << c.what;
+
+        const QJsonValue old = expected.value(c.key);
+        const std::optional<QJsonValue> seen = setEntry(store, "t.json", c.key, c.value);
+        EXPECT_EQ(seen, old.isUndefined() ? std::nullopt : std::optional(old)) << c.what;
+        if (c.value)
+            expected.insert(c.key, *c.value);
+        else
+            expected.remove(c.key);
+        EXPECT_EQ(fileBytes(path("t.json")), encodeJson(expected)) << c.what;
+        EXPECT_EQ(store.loadJsonTable("t.json"), QJsonValue(expected)) << c.what;
+        Store fresh(docs);
+        EXPECT_EQ(fresh.loadJsonTable("t.json"), QJsonValue(expected)) << c.what;
+    }
+}
+
+// Many updates in a row, inside actions and outside, keep the text the whole table's: each
+// update starts from where the last one left the kept text.
+TEST_F(StoreTest, EntryUpdatesInARowKeepTheWholeTablesText)
+{
+    QJsonObject model;
+    for (int i = 0; i < 40; i += 2)
+        model.insert(QStringLiteral("k%1").arg(i), i);
+    store.saveJsonTable(QJsonValue(model), "t.json");
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int step = 0; step < 150; ++step) {
+        const QString key = QStringLiteral("k%1").arg(next() % 50);
+        const std::uint32_t pick = next() % 4;
+        const std::optional<QJsonValue> value =
+            pick == 0 ? std::nullopt
+                      : std::optional(pick == 1 ? QJsonValue(int(next() % 1000))
+                                                : QJsonValue(QString(int(next() % 9), 'x')));
+        const bool inAction = step % 3 == 0;
+        if (inAction)
+            store.beginAction();
+        setEntry(store, "t.json", key, value);
+        if (value)
+            model.insert(key, *value);
+        else
+            model.remove(key);
+        if (inAction) {
+            // Read back inside the action, from what it wrote.
+            EXPECT_EQ(store.loadJsonTable("t.json"), QJsonValue(model)) << step;
+            ASSERT_TRUE(store.commitAction()) << step;
+        }
+        ASSERT_EQ(fileBytes(path("t.json")), encodeJson(model)) << "step " << step;
+    }
+}
+
+// An update is made on what the file holds: a file changed behind the store, damaged, of
+// another kind or missing, is treated as loading it would, never patched from the kept text.
+TEST_F(StoreTest, EntryUpdatesStartFromTheFilesContent)
+{
+    store.saveJsonTable(QJsonValue(QJsonObject{{"a", 1}, {"b", 2}}), "t.json");
+    setEntry(store, "t.json", "c", 3);
+
+    // Changed behind the store to a text of the same size.
+    putFile(path("t.json"), R"({"a":7,"b":2,"c":3})");
+    EXPECT_EQ(setEntry(store, "t.json", "a", std::nullopt), QJsonValue(7));
+    EXPECT_EQ(fileBytes(path("t.json")), R"({"b":2,"c":3})");
+
+    // In a layout the store does not write: rewritten in the store's own.
+    putFile(path("t.json"), R"( { "b" : 2 } )");
+    EXPECT_EQ(setEntry(store, "t.json", "b", 2), QJsonValue(2));
+    EXPECT_EQ(fileBytes(path("t.json")), R"({"b":2})");
+
+    // Damaged, or of another kind: kept aside, and the update starts from an empty table.
+    for (const QByteArray &bad : {QByteArray(R"({"b":)"), QByteArray("[1,2]")}) {
+        for (const QString &name : QDir(docs).entryList({"t.json.corrupt-*"}))
+            QFile::remove(path(name));
+        putFile(path("t.json"), bad);
+        EXPECT_EQ(setEntry(store, "t.json", "b", 5), std::nullopt) << bad.toStdString();
+        EXPECT_EQ(fileBytes(path("t.json")), R"({"b":5})") << bad.toStdString();
+        const QStringList aside = QDir(docs).entryList({"t.json.corrupt-*"});
+        ASSERT_EQ(aside.size(), 1) << bad.toStdString();
+        EXPECT_EQ(fileBytes(path(aside.first())), bad);
+    }
+
+    // Missing: created with the entry alone.
+    ASSERT_TRUE(QFile::remove(path("t.json")));
+    EXPECT_EQ(setEntry(store, "t.json", "n", 1), std::nullopt);
+    EXPECT_EQ(fileBytes(path("t.json")), R"({"n":1})");
+}
+
+// A change that leaves the entry as it was writes nothing; one the store cannot write as its
+// text reads back (a number rounded to fourteen digits) is read back as the file decodes.
+TEST_F(StoreTest, EntryUpdatesWriteOnlyWhatChanges)
+{
+    store.saveJsonTable(QJsonValue(QJsonObject{{"a", 1}, {"b", 2}}), "t.json");
+    setEntry(store, "t.json", "c", 3);
+    const qint64 steps = store.diskSteps();
+    EXPECT_EQ(setEntry(store, "t.json", "a", 1), QJsonValue(1));
+    EXPECT_EQ(setEntry(store, "t.json", "x", std::nullopt), std::nullopt);
+    EXPECT_EQ(store.diskSteps(), steps);
+    EXPECT_EQ(fileBytes(path("t.json")), R"({"a":1,"b":2,"c":3})");
+
+    setEntry(store, "t.json", "b", 1.0 / 3);
+    EXPECT_EQ(fileBytes(path("t.json")), R"({"a":1,"b":0.33333333333333,"c":3})");
+    EXPECT_EQ(store.loadJsonTable("t.json"),
+              QJsonDocument::fromJson(R"({"a":1,"b":0.33333333333333,"c":3})").object());
+    setEntry(store, "t.json", "d", 4);
+    EXPECT_EQ(fileBytes(path("t.json")), R"({"a":1,"b":0.33333333333333,"c":3,"d":4})");
+}
