@@ -445,10 +445,7 @@ Store::Parsed *Store::current(const QString &name, const QString &path)
         return nullptr;
     if (parsed.stamp && *parsed.stamp == *stamp)
         return &parsed;
-    if (stamp->size != parsed.bytes.size())
-        return nullptr;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.readAll() != parsed.bytes)
+    if (stamp->size != parsed.bytes.size() || platform::readFile(path) != parsed.bytes)
         return nullptr;
     parsed.stamp = trusted(stamp);
     return &parsed;
@@ -466,24 +463,25 @@ const QByteArray *Store::unchangedContent(const QString &name, const QString &pa
 // Files up to this size are compared with what is written over them.
 constexpr qsizetype kCompareBeforeWriting = 4096;
 
-void Store::put(const QString &name, QByteArray bytes)
+void Store::put(const QString &name, QByteArray bytes, const std::optional<QByteArray> &onDisk)
 {
     const auto path = pathOf(name);
     if (!path)
         return;
     // Nothing is written when nothing would change: the action's own content, or the file's
-    // as a table read or written before knows it.
+    // as the caller or a table read or written before knows it.
     if (const QByteArray *written = overlay(name)) {
         if (*written == bytes)
+            return;
+    } else if (onDisk) {
+        if (*onDisk == bytes)
             return;
     } else if (const QByteArray *known = unchangedContent(name, *path)) {
         if (*known == bytes)
             return;
     } else if (bytes.size() <= kCompareBeforeWriting) {
         // A small file (a key file) is read to compare: far cheaper than a synced write.
-        QFile file(*path);
-        if (file.size() == bytes.size() && file.open(QIODevice::ReadOnly) &&
-            file.readAll() == bytes)
+        if (platform::readFile(*path) == bytes)
             return;
     }
     if (m_depth == 0) {
@@ -686,16 +684,14 @@ QString Store::readKeyFile(const QString &key)
         return missing;
     if (const QByteArray *bytes = overlay(key))
         return QString::fromUtf8(*bytes);
-    QFile file(*path);
-    if (!file.exists()) {
+    if (const std::optional<QByteArray> bytes = platform::readFile(*path))
+        return QString::fromUtf8(*bytes);
+    if (!QFileInfo::exists(*path)) {
         put(key, missing.toUtf8());
         return missing;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcStore) << "cannot read" << *path << ":" << file.errorString();
-        return missing;
-    }
-    return QString::fromUtf8(file.readAll());
+    qCWarning(lcStore) << "cannot read" << *path;
+    return missing;
 }
 
 std::optional<double> Store::readKeyNumber(const QString &key)
@@ -705,7 +701,8 @@ std::optional<double> Store::readKeyNumber(const QString &key)
 
 void Store::saveJsonTable(const std::optional<QJsonValue> &table, const QString &fileName)
 {
-    keepDamagedBeforeSave(fileName, table.value_or(QJsonValue()));
+    const std::optional<QByteArray> onDisk =
+        keepDamagedBeforeSave(fileName, table.value_or(QJsonValue()));
     QByteArray bytes;
     bool exact = true;
     std::vector<qsizetype> starts;
@@ -713,7 +710,7 @@ void Store::saveJsonTable(const std::optional<QJsonValue> &table, const QString 
         appendJsonObject(bytes, table->toObject(), exact, &starts);
     else
         appendJson(bytes, table.value_or(QJsonValue()), exact);
-    put(fileName, bytes);
+    put(fileName, bytes, onDisk);
     // Once these bytes are the file's, the next load finds them the same and decodes nothing.
     // Should they never get there, the bytes differ and the file is decoded.
     if (!pathOf(fileName))
@@ -790,24 +787,27 @@ void Store::updateJsonEntry(const QString &fileName, const QString &key, const E
         Parsed{std::nullopt, std::move(bytes), QJsonValue(object), false, std::move(starts)};
 }
 
-void Store::keepDamagedBeforeSave(const QString &fileName, const QJsonValue &value)
+std::optional<QByteArray> Store::keepDamagedBeforeSave(const QString &fileName,
+                                                       const QJsonValue &value)
 {
     // What this store wrote in the open action is its own; only the file on disk can be
     // damaged, also one that no reader opened before this save. A table read or written
     // before is known without reading the file again while its stamp stands.
     const auto path = pathOf(fileName);
     if (!path || overlay(fileName))
-        return;
+        return std::nullopt;
     QJsonValue old;
     Decoded decoded = Decoded::Value;
+    std::optional<QByteArray> bytes;
     if (const Parsed *parsed = current(fileName, *path)) {
         old = parsed->value;
         decoded = parsed->null ? Decoded::Null : Decoded::Value;
+        bytes = parsed->bytes;
     } else {
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        decoded = decodeJson(file.readAll(), old);
+        bytes = platform::readFile(*path);
+        if (!bytes)
+            return std::nullopt;
+        decoded = decodeJson(*bytes, old);
     }
     // Tables are objects or arrays: a scalar, or a table of the other kind than the one
     // that replaces it, is a file that its reader could not use.
@@ -816,10 +816,11 @@ void Store::keepDamagedBeforeSave(const QString &fileName, const QJsonValue &val
     const bool otherKind =
         (old.isObject() && value.isArray()) || (old.isArray() && value.isObject());
     if (decoded != Decoded::Invalid && !scalar && !otherKind)
-        return;
+        return bytes;
     m_parsed.erase(fileName);
     moveAside(*path, decoded == Decoded::Invalid ? "does not decode as strict JSON"
                                                  : "holds another kind of value");
+    return std::nullopt;
 }
 
 std::optional<QJsonValue> Store::loadJsonTable(const QString &fileName, JsonKind expected)
@@ -842,12 +843,12 @@ std::optional<QJsonValue> Store::loadJsonTable(const QString &fileName, JsonKind
             stamp = stampOf(*path);
             if (!stamp)
                 return std::nullopt;
-            QFile file(*path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                qCWarning(lcStore) << "cannot read" << *path << ":" << file.errorString();
+            std::optional<QByteArray> content = platform::readFile(*path);
+            if (!content) {
+                qCWarning(lcStore) << "cannot read" << *path;
                 return std::nullopt;
             }
-            bytes = file.readAll();
+            bytes = std::move(*content);
         }
         decoded = decodeJson(bytes, value);
         // An action's own content is remembered by saveJsonTable() until it is the file's.

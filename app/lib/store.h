@@ -132,7 +132,10 @@ public:
 private:
     std::optional<QString> pathOf(const QString &name) const;
     const QByteArray *overlay(const QString &name) const;
-    void put(const QString &name, QByteArray bytes);
+    /// Writes `bytes` as the file's content, unless it holds them: `onDisk`, when given, is
+    /// what the caller knows the file to hold now.
+    void put(const QString &name, QByteArray bytes,
+             const std::optional<QByteArray> &onDisk = std::nullopt);
     bool commitEntries(std::vector<storeDisk::Entry> entries);
     enum class Replaced { None, Some, All };
     Replaced replaceAll(const std::vector<storeDisk::Entry> &entries, bool syncEach,
@@ -140,7 +143,10 @@ private:
     void recover();
     void removeTemporaryFiles();
     void moveAside(const QString &path, const char *why);
-    void keepDamagedBeforeSave(const QString &fileName, const QJsonValue &value);
+    /// Moves the file aside when a save of `value` must not replace it; otherwise returns
+    /// its content when it was read or known (nothing for a missing file).
+    std::optional<QByteArray> keepDamagedBeforeSave(const QString &fileName,
+                                                    const QJsonValue &value);
     void failed(const QString &what);
 
     /// What identifies a file's content without reading it: size, modification time, inode.

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -11,15 +12,16 @@
 #include <unistd.h>
 #endif
 #if defined(Q_OS_LINUX) && !defined(VASTELO_PORTABLE)
+#include <cerrno>
 #include <sys/stat.h>
-#define VASTELO_STAT_STAMP 1
+#define VASTELO_LINUX_FILES 1
 #endif
 
 namespace platform {
 
 std::optional<FileStamp> fileStamp(const QString &path)
 {
-#ifdef VASTELO_STAT_STAMP
+#ifdef VASTELO_LINUX_FILES
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
@@ -31,6 +33,52 @@ std::optional<FileStamp> fileStamp(const QString &path)
     if (!info.exists())
         return std::nullopt;
     return FileStamp{info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000, 0, false};
+#endif
+}
+
+std::optional<QByteArray> readFile(const QString &path)
+{
+#ifdef VASTELO_LINUX_FILES
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM) // the access time of another's file cannot be kept
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st;
+    QByteArray bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        // The size is a hint: the file may grow or shrink while it is read.
+        bytes.resize(qsizetype(st.st_size) + 1);
+        qsizetype length = 0;
+        for (;;) {
+            if (length == bytes.size())
+                bytes.resize(bytes.size() * 2);
+            const ssize_t n =
+                ::read(fd, bytes.data() + length, std::size_t(bytes.size() - length));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            length += n;
+        }
+        bytes.truncate(length);
+    }
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    return bytes;
+#else
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
 #endif
 }
 

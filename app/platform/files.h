@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <optional>
 
+class QByteArray;
 class QFile;
 class QString;
 
@@ -29,6 +30,12 @@ struct FileStamp {
 /// with stat() (nanosecond times and the inode: exact); elsewhere, and in the portable build,
 /// Qt's file information gives size and a time to the millisecond (not exact).
 std::optional<FileStamp> fileStamp(const QString &path);
+
+/// The whole content of the file at `path`; nothing when it is missing or cannot be read (a
+/// folder among them). On Linux and Android the read leaves the file's access time as it
+/// was: the store reads back files that it has just replaced, and each such read would
+/// otherwise cost an update of the file system's journal.
+std::optional<QByteArray> readFile(const QString &path);
 
 /// Makes what was written to `file` durable on the disk: fsync() on POSIX systems (with
 /// F_FULLFSYNC on Apple systems, whose fsync() leaves the drive's cache), _commit() on
