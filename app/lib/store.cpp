@@ -779,10 +779,11 @@ void Store::updateJsonEntry(const QString &fileName, const QString &key, const E
         return;
     }
     std::vector<qsizetype> starts = std::move(parsed->starts);
+    const QByteArray before = parsed->bytes; // what the file or the open action holds
     QByteArray bytes = had ? spliceEntry(parsed->bytes, starts, index, false, entry)
                            : spliceEntry(parsed->bytes, starts,
                                          object.constFind(key) - object.constBegin(), true, entry);
-    put(fileName, bytes);
+    put(fileName, bytes, before);
     m_parsed[fileName] =
         Parsed{std::nullopt, std::move(bytes), QJsonValue(object), false, std::move(starts)};
 }
