@@ -241,9 +241,9 @@ void appendJson(QByteArray &out, const QJsonValue &value, bool &exact)
 // The text of an object whose text is `bytes`, its entries beginning at `starts` (the closing
 // brace last), with entry `index` replaced by `entry`, or removed when `entry` is empty; with
 // `insert`, `entry` goes before entry `index` (after the last one for `index` == count)
-// instead. `starts` follows the change.
+// instead. `starts` follows the change, and `splice` tells the bytes replaced and by what.
 QByteArray spliceEntry(const QByteArray &bytes, std::vector<qsizetype> &starts, qsizetype index,
-                       bool insert, const QByteArray &entry)
+                       bool insert, const QByteArray &entry, storeDisk::Splice &splice)
 {
     const qsizetype count = qsizetype(starts.size()) - 1;
     Q_ASSERT(index >= 0 && index <= count && (insert || index < count));
@@ -285,6 +285,7 @@ QByteArray spliceEntry(const QByteArray &bytes, std::vector<qsizetype> &starts, 
     out.append(bytes.constData(), from);
     out.append(text);
     out.append(bytes.constData() + to, bytes.size() - to);
+    splice = storeDisk::Splice{bytes, from, to, text};
     return out;
 }
 
@@ -463,7 +464,8 @@ const QByteArray *Store::unchangedContent(const QString &name, const QString &pa
 // Files up to this size are compared with what is written over them.
 constexpr qsizetype kCompareBeforeWriting = 4096;
 
-void Store::put(const QString &name, QByteArray bytes, const std::optional<QByteArray> &onDisk)
+void Store::put(const QString &name, QByteArray bytes, const std::optional<QByteArray> &onDisk,
+                std::optional<storeDisk::Splice> splice)
 {
     const auto path = pathOf(name);
     if (!path)
@@ -485,15 +487,16 @@ void Store::put(const QString &name, QByteArray bytes, const std::optional<QByte
             return;
     }
     if (m_depth == 0) {
-        commitEntries({{name, std::move(bytes)}});
+        commitEntries({{name, std::move(bytes), {}}});
         return;
     }
     for (storeDisk::Entry &e : m_pending)
         if (e.name == name) {
             e.bytes = std::move(bytes);
+            e.splice = std::move(splice);
             return;
         }
-    m_pending.push_back({name, std::move(bytes)});
+    m_pending.push_back({name, std::move(bytes), std::move(splice)});
 }
 
 void Store::beginAction()
@@ -573,7 +576,7 @@ bool Store::commitEntries(std::vector<storeDisk::Entry> entries)
         auto same = std::find_if(all.begin(), all.end(),
                                  [&e](const storeDisk::Entry &s) { return s.name == e.name; });
         if (same != all.end())
-            same->bytes = std::move(e.bytes);
+            same->bytes = std::move(e.bytes); // whole: the file holds neither of the two
         else
             all.push_back(std::move(e));
     }
@@ -604,8 +607,10 @@ bool Store::commitEntries(std::vector<storeDisk::Entry> entries)
     }
     if (replaced != Replaced::All) {
         // The journal stands for what it holds: the next commit or start puts the rest in
-        // place, and reads are served from it until then.
+        // place, and reads are served from it until then. The next journal holds them whole.
         m_stranded = replaced == Replaced::None ? std::move(all) : std::move(unplaced);
+        for (storeDisk::Entry &e : m_stranded)
+            e.splice.reset();
         return true;
     }
     m_stranded.clear();
@@ -626,22 +631,40 @@ void Store::recover()
         qCWarning(lcStore) << "cannot read the journal" << journal << ":" << file.errorString();
         return;
     }
-    const auto entries = storeDisk::decodeJournal(file.readAll());
+    const auto journaled = storeDisk::decodeJournal(file.readAll());
     file.close();
-    if (!entries) {
+    if (!journaled) {
         qCWarning(lcStore) << "discarding a journal that was cut short:" << journal;
         QFile::remove(journal);
         m_recovery = Recovery::Discarded;
         return;
     }
-    qCInfo(lcStore) << "replaying the journal of an interrupted action:" << entries->size()
+    qCInfo(lcStore) << "replaying the journal of an interrupted action:" << journaled->size()
                     << "files";
     m_recovery = Recovery::Replayed;
+    std::vector<storeDisk::Entry> entries;
+    for (const storeDisk::JournalEntry &j : *journaled) {
+        const QString path = m_dir + QLatin1Char('/') + j.name;
+        QByteArray content;
+        switch (storeDisk::resolve(j, platform::readFile(path), content)) {
+        case storeDisk::Replay::Write:
+            entries.push_back({j.name, std::move(content), {}});
+            break;
+        case storeDisk::Replay::Placed:
+            break;
+        case storeDisk::Replay::Foreign:
+            // Only a change outside the store gets here: the file is kept as it is.
+            qCWarning(lcStore) << path
+                               << "holds neither its content before the action nor after it;"
+                                  " left as it is";
+            break;
+        }
+    }
     // The files are synced one by one here, since the journal goes once they are in place.
     std::vector<storeDisk::Entry> unplaced;
-    const Replaced replaced = replaceAll(*entries, true, &unplaced);
+    const Replaced replaced = replaceAll(entries, true, &unplaced);
     if (replaced != Replaced::All) {
-        m_stranded = replaced == Replaced::None ? *entries : std::move(unplaced);
+        m_stranded = replaced == Replaced::None ? std::move(entries) : std::move(unplaced);
         m_journalLeft = true;
         return;
     }
@@ -780,10 +803,12 @@ void Store::updateJsonEntry(const QString &fileName, const QString &key, const E
     }
     std::vector<qsizetype> starts = std::move(parsed->starts);
     const QByteArray before = parsed->bytes; // what the file or the open action holds
-    QByteArray bytes = had ? spliceEntry(parsed->bytes, starts, index, false, entry)
-                           : spliceEntry(parsed->bytes, starts,
-                                         object.constFind(key) - object.constBegin(), true, entry);
-    put(fileName, bytes, before);
+    storeDisk::Splice splice;
+    const qsizetype at = had ? index : object.constFind(key) - object.constBegin();
+    QByteArray bytes = spliceEntry(parsed->bytes, starts, at, !had, entry, splice);
+    // A splice of what the action wrote is no splice of the file: it is journaled whole.
+    const bool ofTheFile = !overlay(fileName);
+    put(fileName, bytes, before, ofTheFile ? std::optional(std::move(splice)) : std::nullopt);
     m_parsed[fileName] =
         Parsed{std::nullopt, std::move(bytes), QJsonValue(object), false, std::move(starts)};
 }

@@ -40,8 +40,10 @@ enum class JsonKind { Any, Object, Array };
 /// The writes of one user action are grouped between beginAction() and commitAction() (or
 /// in a StoreAction): they are seen by reads at once, and reach the disk together or not at
 /// all. The commit writes one journal with every new content and syncs it once, then
-/// replaces the files and removes the journal. A store that is made over a folder with a
-/// whole journal replays it, one that was cut short is discarded, and temporary files of
+/// replaces the files and removes the journal; a table changed by one updateJsonEntry() is
+/// journaled as that entry, with checksums of the file's text before and after. A store that
+/// is made over a folder with a whole journal replays it (a journaled entry only on the text
+/// it was made from), one that was cut short is discarded, and temporary files of
 /// interrupted writes are removed, before anything is read. A write outside an action is an
 /// action of one file.
 ///
@@ -133,9 +135,10 @@ private:
     std::optional<QString> pathOf(const QString &name) const;
     const QByteArray *overlay(const QString &name) const;
     /// Writes `bytes` as the file's content, unless it holds them: `onDisk`, when given, is
-    /// what the caller knows the file to hold now.
+    /// what the caller knows the file to hold now; `splice`, how `bytes` differ from it.
     void put(const QString &name, QByteArray bytes,
-             const std::optional<QByteArray> &onDisk = std::nullopt);
+             const std::optional<QByteArray> &onDisk = std::nullopt,
+             std::optional<storeDisk::Splice> splice = std::nullopt);
     bool commitEntries(std::vector<storeDisk::Entry> entries);
     enum class Replaced { None, Some, All };
     Replaced replaceAll(const std::vector<storeDisk::Entry> &entries, bool syncEach,

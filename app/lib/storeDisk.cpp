@@ -25,6 +25,9 @@ constexpr qsizetype kChecksumSize = qsizetype(sizeof(XXH128_canonical_t));
 // was interrupted before an update; it is replayed like a journal of this form.
 const QByteArray kMagicSha256 = QByteArrayLiteral("vastelo-journal 1\n");
 constexpr qsizetype kSha256Size = 32;
+// The kinds of entry: a whole content, or a splice of the file's content.
+constexpr char kWhole = 'W';
+constexpr char kSpliced = 'S';
 
 QByteArray checksum(QByteArrayView bytes)
 {
@@ -59,7 +62,8 @@ QByteArray encodeJournal(const std::vector<Entry> &entries)
 {
     qsizetype size = kMagic.size() + qsizetype(sizeof(quint32)) + kChecksumSize;
     for (const Entry &e : entries)
-        size += 2 * qsizetype(sizeof(quint32)) + e.name.size() * 3 + e.bytes.size();
+        size += 5 * qsizetype(sizeof(quint32)) + 1 + 2 * kChecksumSize + e.name.size() * 3 +
+                (e.splice ? e.splice->text.size() : e.bytes.size());
     QByteArray out;
     out.reserve(size);
     out += kMagic;
@@ -68,16 +72,28 @@ QByteArray encodeJournal(const std::vector<Entry> &entries)
         const QByteArray name = e.name.toUtf8();
         appendSize(out, name.size());
         out += name;
-        appendSize(out, e.bytes.size());
-        out += e.bytes;
+        if (!e.splice) {
+            out += kWhole;
+            appendSize(out, e.bytes.size());
+            out += e.bytes;
+            continue;
+        }
+        out += kSpliced;
+        out += checksum(e.splice->base);
+        out += checksum(e.bytes);
+        appendSize(out, e.splice->from);
+        appendSize(out, e.splice->to);
+        appendSize(out, e.splice->text.size());
+        out += e.splice->text;
     }
     out += checksum(out);
     return out;
 }
 
-std::optional<std::vector<Entry>> decodeJournal(const QByteArray &bytes)
+std::optional<std::vector<JournalEntry>> decodeJournal(const QByteArray &bytes)
 {
     qsizetype pos = 0, end = 0;
+    bool earlier = false;
     if (bytes.startsWith(kMagic)) {
         pos = kMagic.size();
         end = bytes.size() - kChecksumSize;
@@ -85,6 +101,7 @@ std::optional<std::vector<Entry>> decodeJournal(const QByteArray &bytes)
             checksum(QByteArrayView(bytes).first(end)) != bytes.mid(end))
             return std::nullopt;
     } else if (bytes.startsWith(kMagicSha256)) {
+        earlier = true;
         pos = kMagicSha256.size();
         end = bytes.size() - kSha256Size;
         if (end < pos + qsizetype(sizeof(quint32)) ||
@@ -94,25 +111,61 @@ std::optional<std::vector<Entry>> decodeJournal(const QByteArray &bytes)
     } else {
         return std::nullopt;
     }
-    // Both forms have the same layout after the magic.
     const quint32 count = qFromLittleEndian<quint32>(bytes.constData() + pos);
     pos += sizeof(quint32);
-    std::vector<Entry> entries;
+    std::vector<JournalEntry> entries;
     for (quint32 i = 0; i < count; ++i) {
         const auto name = takeChunk(bytes, pos, end);
         if (!name)
             return std::nullopt;
+        JournalEntry e;
+        e.name = QString::fromUtf8(*name);
+        if (!isPlainName(e.name))
+            return std::nullopt;
+        // The earlier form holds whole contents only, without a kind.
+        const char kind = earlier ? kWhole : pos < end ? bytes[pos++] : '\0';
+        if (kind == kSpliced) {
+            if (end - pos < 2 * kChecksumSize + 2 * qsizetype(sizeof(quint32)))
+                return std::nullopt;
+            e.spliced = true;
+            e.baseChecksum = bytes.mid(pos, kChecksumSize);
+            e.resultChecksum = bytes.mid(pos + kChecksumSize, kChecksumSize);
+            pos += 2 * kChecksumSize;
+            e.from = qFromLittleEndian<quint32>(bytes.constData() + pos);
+            e.to = qFromLittleEndian<quint32>(bytes.constData() + pos + sizeof(quint32));
+            pos += 2 * sizeof(quint32);
+            if (e.to < e.from)
+                return std::nullopt;
+        } else if (kind != kWhole) {
+            return std::nullopt;
+        }
         const auto content = takeChunk(bytes, pos, end);
         if (!content)
             return std::nullopt;
-        Entry e{QString::fromUtf8(*name), *content};
-        if (!isPlainName(e.name))
-            return std::nullopt;
+        e.bytes = *content;
         entries.push_back(std::move(e));
     }
     if (pos != end)
         return std::nullopt;
     return entries;
+}
+
+Replay resolve(const JournalEntry &entry, const std::optional<QByteArray> &present,
+               QByteArray &content)
+{
+    if (!entry.spliced) {
+        content = entry.bytes;
+        return Replay::Write;
+    }
+    if (!present)
+        return Replay::Foreign;
+    const QByteArray sum = checksum(*present);
+    if (sum == entry.resultChecksum)
+        return Replay::Placed;
+    if (sum != entry.baseChecksum || entry.to > present->size())
+        return Replay::Foreign;
+    content = present->left(entry.from) + entry.bytes + present->mid(entry.to);
+    return checksum(content) == entry.resultChecksum ? Replay::Write : Replay::Foreign;
 }
 
 bool isPlainName(const QString &name)

@@ -7,19 +7,51 @@
 
 namespace storeDisk {
 
+/// A new content given by the part of an old one that it replaces: base[0, from), then
+/// `text`, then base[to, end).
+struct Splice {
+    QByteArray base;
+    qsizetype from = 0;
+    qsizetype to = 0;
+    QByteArray text;
+};
+
 /// A file's whole new content in an action of the store, under its plain file name.
 struct Entry {
     QString name;
     QByteArray bytes;
+    /// When set, `bytes` is this splice of the content that the file holds, and the journal
+    /// holds the splice instead of every byte: the star table of thousands of entries is
+    /// journaled as its one changed entry.
+    std::optional<Splice> splice;
 };
 
 /// The journal of an action: every entry with a checksum over all of it, so that a journal
 /// cut short by a crash (or with blocks that never reached the disk) is told from a whole
-/// one.
+/// one. A spliced entry is journaled with checksums of its base and of its result.
 QByteArray encodeJournal(const std::vector<Entry> &entries);
+
+/// An entry as a journal holds it: a whole content, or a splice of a base known by its
+/// checksum.
+struct JournalEntry {
+    QString name;
+    QByteArray bytes; ///< the whole content, or the splice's text
+    bool spliced = false;
+    qsizetype from = 0, to = 0;
+    QByteArray baseChecksum, resultChecksum;
+};
 /// The entries of a whole journal, also of the earlier form with a SHA-256 digest; nothing
 /// for a journal that is cut short, damaged, or names a file that is not a plain file name.
-std::optional<std::vector<Entry>> decodeJournal(const QByteArray &bytes);
+std::optional<std::vector<JournalEntry>> decodeJournal(const QByteArray &bytes);
+
+/// What a journaled entry asks of a file that holds `present` (nothing when missing).
+enum class Replay {
+    Write,   ///< `content` is to be put in place
+    Placed,  ///< the file holds the entry's result already
+    Foreign, ///< a splice whose base the file does not hold: changed outside the store
+};
+Replay resolve(const JournalEntry &entry, const std::optional<QByteArray> &present,
+               QByteArray &content);
 
 /// Whether `name` can be a file of the store: not empty, ".", "..", and without '/', '\\'
 /// or NUL.

@@ -59,23 +59,28 @@ void writeOld(Store &store)
     store.saveJsonTable(*kOld.replies, "repliedOptions.json");
 }
 
-// The test's action: an answer with its counter, stars and answers.
-bool answer(Store &store)
+// The test's action: an answer with its counter, stars and answers. `byEntry` changes the
+// question's star entry alone, as booking does, which journals a splice of the star table.
+bool answer(Store &store, bool byEntry = false)
 {
     StoreAction action(store);
     store.writeKeyFile("sumAllNum", 5);
-    store.saveJsonTable(*kNew.stars, "saveProgress.json");
+    if (byEntry)
+        store.updateJsonEntry("saveProgress.json", "7",
+                              [](const std::optional<QJsonValue> &) { return QJsonValue(2); });
+    else
+        store.saveJsonTable(*kNew.stars, "saveProgress.json");
     store.saveJsonTable(*kNew.replies, "repliedOptions.json");
     return action.commit();
 }
 
-int stepsOfAnswer()
+int stepsOfAnswer(bool byEntry = false)
 {
     QTemporaryDir dir;
     Store store(dir.path());
     writeOld(store);
     const qint64 before = store.diskSteps();
-    answer(store);
+    answer(store, byEntry);
     return int(store.diskSteps() - before);
 }
 
@@ -121,59 +126,69 @@ TEST(StoreAction, KeyCreatedByAReadInAnActionIsPartOfIt)
 // and makes a new store over the folder as the restarted app does.
 TEST(StoreAction, KilledAfterAnyStepTheRestartShowsAllOrNothing)
 {
-    const int steps = stepsOfAnswer();
-    ASSERT_GE(steps, 9); // journal (write, sync, rename), three writes, three renames, removal
-    int replays = 0;
-    for (int n = 1; n <= steps; ++n) {
-        QTemporaryDir dir;
-        {
-            Store store(dir.path());
-            writeOld(store);
-            store.setFault(Fault::Halt, n);
-            answer(store);
+    for (const bool byEntry : {false, true}) {
+        const int steps = stepsOfAnswer(byEntry);
+        // journal (write, sync, rename), three writes, three renames, removal
+        ASSERT_GE(steps, 9) << byEntry;
+        int replays = 0;
+        for (int n = 1; n <= steps; ++n) {
+            const std::string at = (byEntry ? "by entry, step " : "step ") + std::to_string(n);
+            QTemporaryDir dir;
+            {
+                Store store(dir.path());
+                writeOld(store);
+                store.setFault(Fault::Halt, n);
+                answer(store, byEntry);
+            }
+            Store restarted(dir.path());
+            const State after = read(restarted);
+            EXPECT_TRUE(after == kOld || after == kNew) << at << ": " << after;
+            // Once the journal is in place the action has happened.
+            EXPECT_EQ(after == kNew, n >= 3) << at;
+            EXPECT_NE(restarted.recovery(), Store::Recovery::Discarded) << at;
+            if (restarted.recovery() == Store::Recovery::Replayed)
+                ++replays;
+            EXPECT_EQ(entries(dir.path()), kFiles) << at;
+            EXPECT_EQ(fileBytes(dir.filePath("saveProgress.json")),
+                      "{\"7\":" + QByteArray(after == kNew ? "2" : "1") + "}")
+                << at;
+            Store again(dir.path());
+            EXPECT_EQ(again.recovery(), Store::Recovery::Clean) << "replayed twice, " << at;
+            EXPECT_EQ(read(again), after) << at;
         }
-        Store restarted(dir.path());
-        const State after = read(restarted);
-        EXPECT_TRUE(after == kOld || after == kNew) << "step " << n << ": " << after;
-        // Once the journal is in place the action has happened.
-        EXPECT_EQ(after == kNew, n >= 3) << "step " << n;
-        EXPECT_NE(restarted.recovery(), Store::Recovery::Discarded) << "step " << n;
-        if (restarted.recovery() == Store::Recovery::Replayed)
-            ++replays;
-        EXPECT_EQ(entries(dir.path()), kFiles) << "step " << n;
-        Store again(dir.path());
-        EXPECT_EQ(again.recovery(), Store::Recovery::Clean) << "replayed twice, step " << n;
-        EXPECT_EQ(read(again), after) << "step " << n;
+        // Every stop between the journal's rename and its removal replays it.
+        EXPECT_EQ(replays, steps - 3) << byEntry;
     }
-    // Every stop between the journal's rename and its removal replays it.
-    EXPECT_EQ(replays, steps - 3);
 }
 
 // Makes each step fail in turn, as a full disk or a refused rename would: the store and the
 // restarted app agree, and the action is all or nothing in both.
 TEST(StoreAction, FailedStepLeavesAllOrNothingAndIsReported)
 {
-    const int steps = stepsOfAnswer();
-    for (int n = 1; n <= steps; ++n) {
-        QTemporaryDir dir;
-        QStringList reports;
-        State seen;
-        bool committed = false;
-        {
-            Store store(dir.path());
-            writeOld(store);
-            store.setFailureHandler([&reports](const QString &why) { reports << why; });
-            store.setFault(Fault::Fail, n);
-            committed = answer(store);
-            seen = read(store);
+    for (const bool byEntry : {false, true}) {
+        const int steps = stepsOfAnswer(byEntry);
+        for (int n = 1; n <= steps; ++n) {
+            const std::string at = (byEntry ? "by entry, step " : "step ") + std::to_string(n);
+            QTemporaryDir dir;
+            QStringList reports;
+            State seen;
+            bool committed = false;
+            {
+                Store store(dir.path());
+                writeOld(store);
+                store.setFailureHandler([&reports](const QString &why) { reports << why; });
+                store.setFault(Fault::Fail, n);
+                committed = answer(store, byEntry);
+                seen = read(store);
+            }
+            EXPECT_TRUE(seen == kOld || seen == kNew) << at << ": " << seen;
+            EXPECT_EQ(committed, seen == kNew) << at;
+            EXPECT_FALSE(reports.isEmpty()) << at << " failed silently";
+            Store restarted(dir.path());
+            EXPECT_EQ(read(restarted), seen) << at;
+            Store again(dir.path());
+            EXPECT_EQ(entries(dir.path()), kFiles) << at;
         }
-        EXPECT_TRUE(seen == kOld || seen == kNew) << "step " << n << ": " << seen;
-        EXPECT_EQ(committed, seen == kNew) << "step " << n;
-        EXPECT_FALSE(reports.isEmpty()) << "step " << n << " failed silently";
-        Store restarted(dir.path());
-        EXPECT_EQ(read(restarted), seen) << "step " << n;
-        Store again(dir.path());
-        EXPECT_EQ(entries(dir.path()), kFiles) << "step " << n;
     }
 }
 
@@ -265,6 +280,90 @@ TEST(StoreAction, JournalOfAnEarlierVersionIsReplayedWholeOrDiscarded)
         EXPECT_EQ(restarted.recovery(), c.recovery) << c.what;
         EXPECT_EQ(read(restarted), c.after) << c.what;
         EXPECT_EQ(entries(dir.path()), kFiles) << c.what;
+    }
+}
+
+// A change of one entry of a large table is journaled as that entry: the journal stays small,
+// and a restart puts the change in place when the table is as it was before the action,
+// leaves it when it is as after, and keeps a table that the store did not write.
+TEST(StoreAction, SplicedTableIsReplayedOnTheContentItWasMadeFrom)
+{
+    QJsonObject big;
+    for (int i = 0; i < 2000; ++i)
+        big.insert(QStringLiteral("07700_1_%1").arg(i), 1 + i % 3);
+    QJsonObject changed = big;
+    changed.insert("07700_1_6", 3);
+    const QByteArray before = encodeJson(big), after = encodeJson(changed);
+    const QByteArray foreign = encodeJson(QJsonObject{{"07700_1_6", 1}});
+    enum class Table { AsBefore, AsAfter, Foreign };
+    struct Case {
+        const char *what;
+        int haltAt;  // the steps: journal (3), two writes, two renames, removal
+        Table table; // what the table is made to hold before the restart
+    };
+    const Case cases[] = {
+        {"journal in place", 3, Table::AsBefore},
+        {"counter replaced", 6, Table::AsBefore},
+        {"both replaced", 7, Table::AsAfter},
+        {"table changed outside", 3, Table::Foreign},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        QByteArray journal;
+        {
+            Store store(dir.path());
+            store.saveJsonTable(QJsonValue(big), "saveProgress.json");
+            store.writeKeyFile("sumAllNum", 4);
+            store.setFault(Fault::Halt, c.haltAt);
+            StoreAction action(store);
+            store.writeKeyFile("sumAllNum", 5);
+            store.updateJsonEntry("saveProgress.json", "07700_1_6",
+                                  [](const std::optional<QJsonValue> &) { return QJsonValue(3); });
+            action.commit();
+            journal = fileBytes(dir.filePath(Store::journalName()));
+        }
+        ASSERT_EQ(fileBytes(dir.filePath("saveProgress.json")),
+                  c.table == Table::AsAfter ? after : before)
+            << c.what;
+        if (c.table == Table::Foreign) {
+            QFile f(dir.filePath("saveProgress.json"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(foreign);
+        }
+        Store restarted(dir.path());
+        EXPECT_EQ(restarted.recovery(), Store::Recovery::Replayed) << c.what;
+        EXPECT_EQ(fileBytes(dir.filePath("saveProgress.json")),
+                  c.table == Table::Foreign ? foreign : after)
+            << c.what;
+        EXPECT_EQ(restarted.readKeyFile("sumAllNum"), "5") << c.what;
+        EXPECT_EQ(entries(dir.path()), (QStringList{"saveProgress.json", "sumAllNum"})) << c.what;
+    }
+    // The journal holds the one entry; a second change of the table in the same action is
+    // no splice of the file any more, and the table is journaled whole.
+    for (const int changes : {1, 2}) {
+        QTemporaryDir dir;
+        Store store(dir.path());
+        store.saveJsonTable(QJsonValue(big), "saveProgress.json");
+        store.setFault(Fault::Halt, 3);
+        {
+            StoreAction action(store);
+            store.writeKeyFile("sumAllNum", 5);
+            for (int i = 0; i < changes; ++i)
+                store.updateJsonEntry(
+                    "saveProgress.json", QStringLiteral("07700_1_%1").arg(6 + i),
+                    [](const std::optional<QJsonValue> &) { return QJsonValue(3); });
+        }
+        const qsizetype size = fileBytes(dir.filePath(Store::journalName())).size();
+        if (changes == 1) {
+            EXPECT_LT(size, 200) << "the table was journaled whole";
+        } else {
+            EXPECT_GT(size, before.size()) << "a splice of the action's own text was journaled";
+        }
+        Store restarted(dir.path());
+        EXPECT_EQ(restarted.recovery(), Store::Recovery::Replayed) << changes;
+        EXPECT_EQ(restarted.loadJsonTable("saveProgress.json")->toObject().value("07700_1_7"),
+                  changes == 2 ? 3 : 2)
+            << changes;
     }
 }
 
