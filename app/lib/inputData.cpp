@@ -1,6 +1,7 @@
 #include "lib/inputData.h"
 
 #include "bank/bankCheck.h"
+#include "bank/bankPack.h"
 #include "lib/bankDecode.h"
 #include "lib/store.h"
 #include "platform/clock.h"
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QResource>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcInputData, "vastelo.inputData")
@@ -68,18 +70,73 @@ const QStringList &entranceKeys()
 
 namespace {
 
+const QString kPackName = QStringLiteral("banks.pack");
+
 // The banks are read-only resources: each is decoded on first use and kept for the run, until
 // the folder they are read from changes.
 struct BankStore {
     QString folder = QStringLiteral(":/banks");
     std::map<QString, std::vector<Question>> decoded;
     int generation = 0; ///< changes with the folder, so that assembled books are redone
+    const BankPack *pack = nullptr; ///< the folder's compact form, if it has one
+    bool packLooked = false;
 };
 
 BankStore &bankStore()
 {
     static BankStore store;
     return store;
+}
+
+// A pack's bytes with its view. Records decoded from a pack point into its bytes, and a screen
+// may hold such records as long as it likes, so every pack opened stays for the run; a folder
+// opened again with the same bytes uses the copy it had.
+struct OpenPack {
+    QByteArray bytes;
+    std::unique_ptr<BankPack> pack;
+};
+
+const BankPack *openPack(const QString &folder)
+{
+    static std::vector<std::unique_ptr<OpenPack>> opened;
+    QByteArray bytes;
+    const QString path = folder + QLatin1Char('/') + kPackName;
+    // The embedded pack is read where it lies in the binary, unless it does not start on an
+    // even address, which its texts need.
+    const QResource resource(path);
+    if (folder.startsWith(QLatin1Char(':')) && resource.isValid() &&
+        resource.compressionAlgorithm() == QResource::NoCompression &&
+        reinterpret_cast<quintptr>(resource.data()) % 8 == 0) {
+        bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
+                                        qsizetype(resource.size()));
+    } else {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return nullptr;
+        bytes = f.readAll();
+    }
+    for (const std::unique_ptr<OpenPack> &o : opened) {
+        if (o->bytes == bytes)
+            return o->pack.get();
+    }
+    auto o = std::make_unique<OpenPack>();
+    o->bytes = std::move(bytes);
+    o->pack = BankPack::open(o->bytes);
+    if (!o->pack) {
+        qCWarning(lcInputData) << "broken bank pack" << path << "; the banks' texts are read";
+        return nullptr;
+    }
+    return opened.emplace_back(std::move(o))->pack.get();
+}
+
+const BankPack *currentPack()
+{
+    BankStore &b = bankStore();
+    if (!b.packLooked) {
+        b.pack = openPack(b.folder);
+        b.packLooked = true;
+    }
+    return b.pack;
 }
 
 } // namespace
@@ -89,6 +146,9 @@ void setBankFolder(const QString &folder)
     BankStore &b = bankStore();
     b.folder = folder.isEmpty() ? QStringLiteral(":/banks") : folder;
     b.decoded.clear();
+    // Opened here rather than at the first bank, as the embedded pack is there from the start.
+    b.pack = openPack(b.folder);
+    b.packLooked = true;
     ++b.generation;
 }
 
@@ -98,6 +158,14 @@ const std::vector<Question> &bank(const QString &name)
     if (const auto it = decoded.find(name); it != decoded.end())
         return it->second;
     std::vector<Question> questions;
+    // A bank in the folder's pack comes from it; any other is read from its JSON text.
+    if (const BankPack *pack = currentPack(); pack && pack->contains(name)) {
+        if (std::optional<std::vector<Question>> d = pack->decode(name))
+            questions = std::move(*d);
+        else
+            qCWarning(lcInputData) << "broken bank in the pack" << name;
+        return decoded.emplace(name, std::move(questions)).first->second;
+    }
     const QString resource = QStringLiteral("%1/%2.json").arg(bankStore().folder, name);
     QFile f(resource);
     if (!f.open(QIODevice::ReadOnly)) {
