@@ -4,6 +4,7 @@
 #include "bank/bankPack.h"
 #include "lib/bankDecode.h"
 #include "lib/store.h"
+#include "lib/textSearch.h"
 #include "platform/clock.h"
 #include "platform/network.h"
 #include "platform/stage.h"
@@ -242,9 +243,18 @@ QuestionsByChapter assembleBook(const Globals &g, const std::vector<QString> &pa
 {
     QuestionsByChapter map;
     auto add = [&map](const std::vector<Question> &questions) {
+        // A bank holds its chapters one after the other: the chapter is looked up when it
+        // changes, not for every question.
+        const QString *code = nullptr;
+        std::vector<Question> *chapter = nullptr;
         for (const Question &q : questions) {
-            if (!q.Q.contains(kDeleted))
-                map[q.Z].push_back(q);
+            if (containsText(q.Q, kDeleted))
+                continue;
+            if (!code || *code != q.Z) {
+                code = &q.Z;
+                chapter = &map[q.Z];
+            }
+            chapter->push_back(q);
         }
     };
     for (const TradeBank &b : tradeBanks()) {

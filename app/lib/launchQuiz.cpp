@@ -4,6 +4,7 @@
 #include "lib/savePastExam.h"
 #include "lib/saveProgress.h"
 #include "lib/store.h"
+#include "lib/textSearch.h"
 #include "platform/clock.h"
 
 #include <QHash>
@@ -311,7 +312,7 @@ std::vector<Question> chapterQuestions(std::vector<Question> bankList)
     std::vector<Question> list;
     list.reserve(bankList.size());
     for (Question &q : bankList) {
-        if (q.Q.contains(QStringLiteral("承上題")))
+        if (containsText(q.Q, u"承上題"))
             q.R = QStringLiteral("#");
         if (q.Q.isEmpty() || q.R == QLatin1String("#"))
             continue;
