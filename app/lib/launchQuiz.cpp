@@ -14,6 +14,7 @@
 #include <cmath>
 #include <deque>
 #include <iterator>
+#include <numeric>
 
 namespace vastelo {
 
@@ -133,72 +134,94 @@ public:
             for (const Question &q : c.chapterList())
                 m_questions.push_back(&q);
         }
-        m_edited.assign(n, nullptr);
     }
 
     int size() const { return int(m_questions.size()); }
-    const Question &operator[](int i) const
-    {
-        const Question *edited = m_edited[std::size_t(i)];
-        return edited ? *edited : *m_questions[std::size_t(i)];
-    }
+    const Question &operator[](int i) const { return *m_questions[std::size_t(i)]; }
     /// The question `i` to change: a copy of its own from the first change on.
     Question &edit(int i)
     {
-        Question *&edited = m_edited[std::size_t(i)];
-        if (!edited)
-            edited = &m_copies.emplace_back(*m_questions[std::size_t(i)]);
-        return *edited;
+        Question *&copy = m_copyOf[i];
+        if (!copy) {
+            copy = &m_copies.emplace_back(*m_questions[std::size_t(i)]);
+            m_questions[std::size_t(i)] = copy;
+        }
+        return *copy;
     }
 
 private:
+    /// Each question where it is read: in its chapter, or once changed, its copy.
     std::vector<const Question *> m_questions;
-    std::vector<Question *> m_edited;
-    std::deque<Question> m_copies; // stable addresses for m_edited
+    /// The copies by place; few beside the book, so a hash rather than a table as long as it.
+    QHash<int, Question *> m_copyOf;
+    std::deque<Question> m_copies; // stable addresses for m_questions
 };
 
 // A table of corrections by question id, as a hash: looking up every question of a large book
-// in a JSON object would cost a search among its sorted keys per question.
-QHash<QString, QJsonObject> objectsById(const QJsonObject &table)
-{
-    QHash<QString, QJsonObject> byId;
-    byId.reserve(table.size());
-    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
-        if (it->isObject())
-            byId.insert(it.key(), it->toObject());
+// in a JSON object would cost a search among its sorted keys per question. The tables are small
+// beside a book, so the lengths of their ids are kept too: a question whose id has none of
+// them is passed over without its id being read.
+class TableById {
+public:
+    explicit TableById(const QJsonObject &table)
+    {
+        m_byId.reserve(table.size());
+        for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+            if (!it->isObject())
+                continue;
+            const QString id = it.key();
+            if (std::size_t(id.size()) >= m_lengths.size())
+                m_lengths.resize(std::size_t(id.size()) + 1, false);
+            m_lengths[std::size_t(id.size())] = true;
+            m_byId.insert(id, it->toObject());
+        }
     }
-    return byId;
-}
+    bool isEmpty() const { return m_byId.isEmpty(); }
+    /// The entry of `N`, or null.
+    const QJsonObject *find(const QString &N) const
+    {
+        const std::size_t length = std::size_t(N.size());
+        if (length >= m_lengths.size() || !m_lengths[length])
+            return nullptr;
+        const auto it = m_byId.constFind(N);
+        return it == m_byId.constEnd() ? nullptr : &*it;
+    }
+
+private:
+    QHash<QString, QJsonObject> m_byId;
+    std::vector<bool> m_lengths;
+};
 
 // Where the blocks start, for `count` passages of which `passage(i)` gives the i-th; see
-// passageBlockStarts().
+// passageBlockStarts(). Each passage is read once and compared once with the next one.
 template <class Passage> std::vector<std::size_t> blockStarts(std::size_t count, Passage passage)
 {
     std::vector<std::size_t> starts;
+    const std::optional<QString> *qq = count > 0 ? &passage(0) : nullptr;
+    bool sameAsBefore = false;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::optional<QString> &qq = passage(i);
-        const bool groupStart =
-            i > 0 && i + 1 < count && qq != passage(i - 1) && qq == passage(i + 1);
-        const bool alone = !qq || qq->isEmpty();
+        const std::optional<QString> *next = i + 1 < count ? &passage(i + 1) : nullptr;
+        const bool sameAsNext = next && *qq == *next;
+        const bool groupStart = i > 0 && next && !sameAsBefore && sameAsNext;
+        const bool alone = !*qq || (*qq)->isEmpty();
         if (i == 0 || groupStart || alone)
             starts.push_back(i);
+        sameAsBefore = sameAsNext;
+        qq = next;
     }
     return starts;
 }
 
-// The set cut into the blocks that are shuffled: [begin, end) ranges of places in the set.
-std::vector<std::pair<std::size_t, std::size_t>> passageBlocks(const BookView &book,
-                                                               const std::vector<int> &set)
+// The set cut into the blocks that are shuffled: where each block starts in the set, then the
+// set's size, so that block b is the places [bounds[b], bounds[b + 1]).
+std::vector<std::size_t> blockBounds(const BookView &book, const std::vector<int> &set)
 {
-    const std::vector<std::size_t> starts =
+    std::vector<std::size_t> bounds =
         blockStarts(set.size(), [&](std::size_t i) -> const std::optional<QString> & {
             return book[set[i]].QQ;
         });
-    std::vector<std::pair<std::size_t, std::size_t>> blocks;
-    blocks.reserve(starts.size());
-    for (std::size_t b = 0; b < starts.size(); ++b)
-        blocks.emplace_back(starts[b], b + 1 < starts.size() ? starts[b + 1] : set.size());
-    return blocks;
+    bounds.push_back(set.size());
+    return bounds;
 }
 
 // Gives each question of the set that has a text the explanation of the last other question
@@ -399,13 +422,18 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
     // 6. Order.
     const std::optional<double> random = store.readKeyNumber(QStringLiteral("setting_random"));
     if ((random && *random == 0) || overall) {
-        auto blocks = passageBlocks(book, set);
+        const std::vector<std::size_t> bounds = blockBounds(book, set);
+        // The blocks' numbers are shuffled, not their ranges: a whole book has tens of
+        // thousands of blocks, and the random swaps stay in the processor's caches only in a
+        // small table.
+        std::vector<quint32> blocks(bounds.size() - 1);
+        std::iota(blocks.begin(), blocks.end(), 0u);
         shuffleTable(blocks, randomInt);
         const std::vector<int> unshuffled = std::move(set);
         set.clear();
-        for (const auto &[begin, end] : blocks) {
-            set.insert(set.end(), unshuffled.begin() + std::ptrdiff_t(begin),
-                       unshuffled.begin() + std::ptrdiff_t(end));
+        for (const quint32 b : blocks) {
+            set.insert(set.end(), unshuffled.begin() + std::ptrdiff_t(bounds[b]),
+                       unshuffled.begin() + std::ptrdiff_t(bounds[b + 1]));
             if (overall && set.size() > std::size_t(n))
                 break;
         }
@@ -414,23 +442,22 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
     // 7. Corrections of the book: the built-in table, the entered explanations, then the
     // explanations shared between questions with the same texts.
     if (!in.corrections.isEmpty()) {
-        const QHash<QString, QJsonObject> corrections = objectsById(in.corrections);
+        const TableById corrections(in.corrections);
         for (int i = 0; i < book.size(); ++i) {
-            const auto it = corrections.constFind(book[i].N);
-            if (it != corrections.constEnd())
-                book.edit(i).applyOverride(*it);
+            if (const QJsonObject *correction = corrections.find(book[i].N))
+                book.edit(i).applyOverride(*correction);
         }
     }
     const std::optional<QJsonValue> details = store.loadJsonTable(kDetailFile, JsonKind::Object);
     if (!details)
         store.saveJsonTable(QJsonValue(QJsonObject()), kDetailFile);
     else if (details->isObject() && !details->toObject().isEmpty()) {
-        const QHash<QString, QJsonObject> entered = objectsById(details->toObject());
+        const TableById entered(details->toObject());
         for (int i = 0; i < book.size(); ++i) {
-            const auto it = entered.constFind(book[i].N);
-            if (it == entered.constEnd())
+            const QJsonObject *detail = entered.find(book[i].N);
+            if (!detail)
                 continue;
-            const QJsonValue link = it->value(QStringLiteral("Link"));
+            const QJsonValue link = detail->value(QStringLiteral("Link"));
             if (link.isString() || link.isDouble())
                 book.edit(i).Link = jsonText(link);
         }
