@@ -177,6 +177,12 @@ public:
         }
     }
     bool isEmpty() const { return m_byId.isEmpty(); }
+    /// Whether an entry holds the field `key`.
+    bool anyHolds(const QString &key) const
+    {
+        return std::any_of(m_byId.cbegin(), m_byId.cend(),
+                           [&](const QJsonObject &entry) { return entry.contains(key); });
+    }
     /// The entry of `N`, or null.
     const QJsonObject *find(const QString &N) const
     {
@@ -224,18 +230,32 @@ std::vector<std::size_t> blockBounds(const BookView &book, const std::vector<int
     return bounds;
 }
 
+bool hasLink(const Question &q)
+{
+    return q.Link && !q.Link->isEmpty();
+}
+
 // Gives each question of the set that has a text the explanation of the last other question
 // of the book with the same texts and answer that has one. The book is indexed once, and
 // only by the questions that can give an explanation: those that have one, and those of the
 // set, which may be given one here; each question of the set then looks only at its few
 // look-alikes. An explanation given here counts for the questions of the set after it, as it
 // would when the book is searched question by question.
-void shareExplanations(BookView &book, const std::vector<int> &set)
+//
+// `pending`, when given, holds corrections not yet laid over the book that give no explanation:
+// they matter only to the questions of the set and to those that have an explanation, so only
+// those are looked up in it, and a large book is not read through for them.
+void shareExplanations(BookView &book, const std::vector<int> &set, const TableById *pending)
 {
+    auto correct = [&](int i) {
+        if (const QJsonObject *correction = pending ? pending->find(book[i].N) : nullptr)
+            book.edit(i).applyOverride(*correction);
+    };
     std::vector<bool> asked(std::size_t(book.size()), false);
     QSet<std::size_t> wanted, quickWanted;
     for (int s : set) {
         asked[std::size_t(s)] = true;
+        correct(s);
         if (!book[s].Q.isEmpty()) {
             wanted.insert(matchHash(book[s]));
             quickWanted.insert(quickMatchHash(book[s]));
@@ -247,9 +267,14 @@ void shareExplanations(BookView &book, const std::vector<int> &set)
     // are compared when a question of the set looks at them.
     QHash<std::size_t, std::vector<int>> alike;
     for (int i = 0; i < book.size(); ++i) {
+        if (!asked[std::size_t(i)]) {
+            if (!hasLink(book[i]))
+                continue;
+            correct(i);
+            if (!hasLink(book[i]))
+                continue;
+        }
         const Question &q = book[i];
-        if (!asked[std::size_t(i)] && !(q.Link && !q.Link->isEmpty()))
-            continue;
         if (!quickWanted.contains(quickMatchHash(q)))
             continue;
         const std::size_t h = matchHash(q);
@@ -264,7 +289,7 @@ void shareExplanations(BookView &book, const std::vector<int> &set)
         const std::vector<int> &group = *alike.constFind(matchHash(q));
         for (auto it = group.rbegin(); it != group.rend(); ++it) {
             const Question &other = book[*it];
-            if (other.N != q.N && other.Link && !other.Link->isEmpty() && matchKey(other) == key) {
+            if (other.N != q.N && hasLink(other) && matchKey(other) == key) {
                 const std::optional<QString> link = other.Link;
                 const QString from = other.N;
                 Question &changed = book.edit(s);
@@ -441,17 +466,21 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
 
     // 7. Corrections of the book: the built-in table, the entered explanations, then the
     // explanations shared between questions with the same texts.
-    if (!in.corrections.isEmpty()) {
-        const TableById corrections(in.corrections);
+    const TableById corrections(in.corrections);
+    const std::optional<QJsonValue> details = store.loadJsonTable(kDetailFile, JsonKind::Object);
+    if (!details)
+        store.saveJsonTable(QJsonValue(QJsonObject()), kDetailFile);
+    const bool entered = details && details->isObject() && !details->toObject().isEmpty();
+    // Explanations given by a correction or entered by the user may make any question of the
+    // book one whose explanation is shared: then the whole book is corrected first.
+    const bool wholeBook = entered || corrections.anyHolds(QStringLiteral("Link"));
+    if (wholeBook) {
         for (int i = 0; i < book.size(); ++i) {
             if (const QJsonObject *correction = corrections.find(book[i].N))
                 book.edit(i).applyOverride(*correction);
         }
     }
-    const std::optional<QJsonValue> details = store.loadJsonTable(kDetailFile, JsonKind::Object);
-    if (!details)
-        store.saveJsonTable(QJsonValue(QJsonObject()), kDetailFile);
-    else if (details->isObject() && !details->toObject().isEmpty()) {
+    if (entered) {
         const TableById entered(details->toObject());
         for (int i = 0; i < book.size(); ++i) {
             const QJsonObject *detail = entered.find(book[i].N);
@@ -462,7 +491,7 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
                 book.edit(i).Link = jsonText(link);
         }
     }
-    shareExplanations(book, set);
+    shareExplanations(book, set, wholeBook ? nullptr : &corrections);
 
     // 8. Quiz size of the whole book.
     if (overall && set.size() > std::size_t(n))

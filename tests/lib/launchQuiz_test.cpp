@@ -677,7 +677,10 @@ TEST_F(LaunchTest, EnteredAndCorrectedExplanationsComeBeforeMatching)
         QJsonObject corrections; // the built-in table
         QString targetLink;
         std::optional<QString> from;
+        // Their fields before corrections.
+        QJsonObject target{{"Q", "same"}}, lookAlike{{"Q", "same"}};
     };
+    const QJsonObject explained{{"Q", "same"}, {"Link", "why"}};
     const Case cases[] = {
         {"entered for the target",
          {{"t", QJsonObject{{"Link", "entered"}}}},
@@ -695,11 +698,40 @@ TEST_F(LaunchTest, EnteredAndCorrectedExplanationsComeBeforeMatching)
          "corrected",
          "s"},
         {"entry without Link", {{"t", QJsonObject{{"RR", "x"}}}}, {}, "", std::nullopt},
+        // Corrections that give no explanation still change which questions look alike.
+        {"look-alike corrected to match",
+         {},
+         {{"s", QJsonObject{{"Q", "same"}}}},
+         "why",
+         "s",
+         same,
+         {{"Q", "other"}, {"Link", "why"}}},
+        {"look-alike corrected apart",
+         {},
+         {{"s", QJsonObject{{"Q", "other"}}}},
+         "",
+         std::nullopt,
+         same,
+         explained},
+        {"target corrected to match",
+         {},
+         {{"t", QJsonObject{{"Q", "same"}}}},
+         "why",
+         "s",
+         {{"Q", "mine"}},
+         explained},
+        {"look-alike's explanation corrected away",
+         {},
+         {{"s", QJsonObject{{"Link", ""}}}},
+         "",
+         std::nullopt,
+         same,
+         explained},
     };
     for (const Case &c : cases) {
         table("addDetailText.json", c.details);
         LaunchInput in;
-        in.chapters = {{"第一章", {make("t", same)}}, {"第二章", {make("s", same)}}};
+        in.chapters = {{"第一章", {make("t", c.target)}}, {"第二章", {make("s", c.lookAlike)}}};
         in.corrections = c.corrections;
         in.select2 = 1;
         const LaunchResult r = launch(in);
