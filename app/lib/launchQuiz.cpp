@@ -86,17 +86,14 @@ std::size_t matchHash(const Question &q)
     return h;
 }
 
-// A cheaper hash over part of the key: the answer and the first few characters of the text
-// as matchKey() keeps them. Equal keys give equal quick hashes; it sorts out most questions of
-// a book before their whole texts are read.
+// A cheaper hash over part of the key: the first few characters of the text as matchKey()
+// keeps them. Equal keys give equal quick hashes; it sorts out most questions of a book before
+// their other texts are read (each of which, in a large book, is a trip to memory).
 std::size_t quickMatchHash(const Question &q)
 {
     constexpr int kChars = 8;
     std::size_t h = 1469598103934665603ull;
     auto mix = [&h](char16_t c) { h = (h ^ c) * 1099511628211ull; };
-    for (const QChar c : q.R)
-        mix(c.unicode());
-    mix(0xFFFF);
     int taken = 0;
     for (const QChar c : q.Q) {
         const char16_t u = c.unicode();
