@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QResource>
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcInputData, "vastelo.inputData")
@@ -243,18 +244,18 @@ QuestionsByChapter assembleBook(const Globals &g, const std::vector<QString> &pa
 {
     QuestionsByChapter map;
     auto add = [&map](const std::vector<Question> &questions) {
-        // A bank holds its chapters one after the other: the chapter is looked up when it
-        // changes, not for every question.
-        const QString *code = nullptr;
-        std::vector<Question> *chapter = nullptr;
-        for (const Question &q : questions) {
-            if (containsText(q.Q, kDeleted))
-                continue;
-            if (!code || *code != q.Z) {
-                code = &q.Z;
-                chapter = &map[q.Z];
+        // A bank holds its chapters one after the other: each run of one chapter's questions
+        // goes to its list at once, which is made large enough for it first.
+        for (auto run = questions.begin(); run != questions.end();) {
+            const auto end = std::find_if(run, questions.end(),
+                                          [&](const Question &q) { return q.Z != run->Z; });
+            std::vector<Question> &chapter = map[run->Z];
+            chapter.reserve(chapter.size() + std::size_t(end - run));
+            for (auto q = run; q != end; ++q) {
+                if (!containsText(q->Q, kDeleted))
+                    chapter.push_back(*q);
             }
-            chapter->push_back(q);
+            run = end;
         }
     };
     for (const TradeBank &b : tradeBanks()) {
