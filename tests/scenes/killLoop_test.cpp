@@ -314,8 +314,8 @@ TEST(KillLoop, EveryActionSurvivesAKillAtAnyMoment)
     QElapsedTimer clock;
     clock.start();
     std::size_t drawn = 0, ended = 0;
-    for (int round = 0; round < kMaxRounds
-                        && (round < kRounds || drawn <= std::size_t(kRounds) || ended <= 10);
+    for (int round = 0;
+         round < kMaxRounds && (round < kRounds || drawn <= std::size_t(kRounds) || ended <= 10);
          ++round) {
         QProcess driver;
         driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
