@@ -239,7 +239,6 @@ TEST(BankMigration, AnOldUsersRecordsFollowTheirQuestionsThroughTheApp)
         ASSERT_GT(calc, 0);
         EXPECT_TRUE(h.find(QString::number(300 / calc) + "%"))
             << h.visibleTexts().join(' ').toStdString();
-        h.screenshot(QStringLiteral("bankMigration_level1_android"));
 
         // The quiz left open resumes at its second question and books it under the new id.
         ASSERT_TRUE(h.tap(QStringLiteral("繼 續 測 驗")));
@@ -271,6 +270,58 @@ TEST(BankMigration, AnOldUsersRecordsFollowTheirQuestionsThroughTheApp)
                 EXPECT_EQ(after.at(name), bytes) << name.toStdString();
         }
         EXPECT_EQ(h.readDocument(kMarker), "1");
+    }
+}
+
+// The book as an old user meets it after the update: its work items in order, each with enough
+// questions, and the moved records counted in them; on a phone in light mode and on the desktop
+// in dark mode.
+TEST(BankMigration, TheBakeryBookShowsItsWorkItemsWithTheMovedRecords)
+{
+    const QStringList workItems = {"1.產品分類", "2.原料之選用", "3.產品製作",      "4.烘焙計算",
+                                   "5.包裝",     "6.品質管制",   "7.器具設備之認識"};
+    const struct {
+        const char *name;
+        platform::Profile profile;
+        bool dark;
+    } cases[] = {{"bankMigration_bakery_android_light", platform::Profile::Android, false},
+                 {"bankMigration_bakery_win_dark", platform::Profile::Win, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness::Options o;
+        o.profile = c.profile;
+        o.files = oldUser();
+        if (c.dark)
+            o.files.emplace_back("page07_mode11", "0.95");
+        Harness h(o);
+        h.advance(400);
+        vastelo::test::openChapterList(h, kLevelC, kBakery);
+        ASSERT_EQ(h.currentScene(), "level1");
+        for (const QString &title : workItems)
+            EXPECT_TRUE(h.find(title)) << title.toStdString();
+        Globals copy = h.app().globals();
+        copy.select0 = kLevelC;
+        copy.select1 = kBakery;
+        QuestionsByChapter byChapter = inputData::examinationQuestions(copy);
+        const auto chapters =
+            cl::bookChapters(h.app().globals().input_level0ccc, kLevelC, kBakery, byChapter);
+        ASSERT_GE(chapters.size(), std::size_t(workItems.size()));
+        for (qsizetype i = 0; i < workItems.size(); ++i) {
+            EXPECT_EQ(chapters[i].record.A, workItems[i]);
+            EXPECT_GE(chapters[i].questions.size(), 10u) << workItems[i].toStdString();
+        }
+        // Chapter 2 holds the two stars and chapter 4 the three of the earlier chapters 1 and 5.
+        const auto figures = cl::rowFigures(chapters, cl::RecordTables::load(h.app().store()));
+        EXPECT_EQ(figures[2].stars, 2);
+        EXPECT_EQ(figures[4].stars, 3);
+        EXPECT_EQ(figures[5].stars, 1);
+        EXPECT_EQ(figures[1].hearts, 1) << "the sponge cake's heart, now in 1.產品分類";
+        EXPECT_EQ(figures[3].notes, 1) << "the note on the dough temperature";
+        // The desktop's proofreading notes on the common chapters, closed to see the list.
+        for (int i = 0; i < 20 && !h.alerts().isEmpty(); ++i)
+            h.pressAlertButton(QStringLiteral("OK"));
+        EXPECT_TRUE(h.alerts().isEmpty());
+        EXPECT_FALSE(h.screenshot(QString::fromLatin1(c.name)).isEmpty());
     }
 }
 
