@@ -239,10 +239,16 @@ Result apply(Store &store, const Renaming &r, const std::vector<CategoryRecord> 
             save(records, file);
     }
 
+    // A remembered row and a desktop resume hold no ids: they are taken for the old chapters'
+    // only beside records under old ids, so that a folder of new ids keeps them as they are.
+    const bool oldFolder = !result.files.isEmpty();
+
     // The row last used in the book names an old chapter.
     const QStringList newCodes = bookChapterCodes(ccc, r);
     const QString rowKey = chapterList::rowKey(r.category, r.book);
-    if (const auto loaded = store.loadJsonTable(chapterList::kSelect2File, JsonKind::Object);
+    if (const auto loaded = oldFolder
+                                ? store.loadJsonTable(chapterList::kSelect2File, JsonKind::Object)
+                                : std::nullopt;
         loaded && loaded->isObject() && loaded->toObject().value(rowKey).isDouble()) {
         QJsonObject rows = loaded->toObject();
         const int row = rows.value(rowKey).toInt();
@@ -255,7 +261,8 @@ Result apply(Store &store, const Renaming &r, const std::vector<CategoryRecord> 
 
     // The desktop reopens a quiz of the book at a position in a chapter that no longer holds
     // the same questions: that resume is dropped rather than opening another question.
-    if (const auto loaded = store.loadJsonTable(kDesktopResume, JsonKind::Object);
+    if (const auto loaded =
+            oldFolder ? store.loadJsonTable(kDesktopResume, JsonKind::Object) : std::nullopt;
         loaded && loaded->isObject() &&
         loaded->toObject().value(QStringLiteral("select1")).toString() == r.book &&
         store.readKeyFile(QStringLiteral("select0")) == r.category) {

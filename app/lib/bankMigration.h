@@ -39,7 +39,10 @@ struct Result {
 /// is rewritten, and the marker is set with them. `ccc` is the category table, for the star
 /// summary of the book, which is recomputed when it exists and stars were renamed (the only
 /// case that reads the banks). An entry already under the new id wins over one still under
-/// the old id. A file that holds no old id is not written.
+/// the old id. A file that holds no old id is not written. The remembered chapter row of
+/// the book and a desktop resume in it hold no ids: they are moved to the new chapters, or
+/// dropped, only when some file held old ids, so that a folder that already holds new ids
+/// and lost its marker keeps them.
 Result apply(Store &store, const Renaming &renaming, const std::vector<CategoryRecord> &ccc);
 
 /// At start, before any screen reads a file: applies every renaming whose marker is not set.
