@@ -103,14 +103,15 @@ const BankPack *openPack(const QString &folder)
     static std::vector<std::unique_ptr<OpenPack>> opened;
     QByteArray bytes;
     const QString path = folder + QLatin1Char('/') + kPackName;
-    // The embedded pack is read where it lies in the binary, unless it does not start on an
-    // even address, which its texts need.
+    // The embedded pack is read where it lies in the binary. Its texts need an even address,
+    // which its place among the other resources does not always give: then it is copied.
     const QResource resource(path);
     if (folder.startsWith(QLatin1Char(':')) && resource.isValid() &&
-        resource.compressionAlgorithm() == QResource::NoCompression &&
-        reinterpret_cast<quintptr>(resource.data()) % 8 == 0) {
-        bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
-                                        qsizetype(resource.size()));
+        resource.compressionAlgorithm() == QResource::NoCompression) {
+        const auto *data = reinterpret_cast<const char *>(resource.data());
+        const qsizetype size = qsizetype(resource.size());
+        const bool even = reinterpret_cast<quintptr>(data) % alignof(char16_t) == 0;
+        bytes = even ? QByteArray::fromRawData(data, size) : QByteArray(data, size);
     } else {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))

@@ -243,8 +243,9 @@ TEST(BankPack, EveryEmbeddedBankComesFromThePackAsFromItsText)
     inputData::setBankFolder({});
     QResource packed(":/banks/banks.pack");
     ASSERT_TRUE(packed.isValid());
-    const std::unique_ptr<BankPack> pack = BankPack::open(
-        QByteArrayView(reinterpret_cast<const char *>(packed.data()), packed.size()));
+    // A copy, which starts on an even address wherever the pack lies among the resources.
+    const QByteArray bytes(reinterpret_cast<const char *>(packed.data()), packed.size());
+    const std::unique_ptr<BankPack> pack = BankPack::open(bytes);
     ASSERT_TRUE(pack) << "the embedded pack does not open";
     QStringList names = QDir(":/banks").entryList({"*.json"}, QDir::Files, QDir::Name);
     names.removeAll("level0ccc.json");
