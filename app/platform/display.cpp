@@ -101,6 +101,61 @@ TextLayoutResult layoutText(const QString &text, const TextOptions &o)
     return r;
 }
 
+// Laid-out texts by all that decides their layout, shared by every text that shows them. The
+// screens draw the same texts again on every visit (and the fitting rules try the same sizes
+// again), and laying out is the dearest part of building a screen: shaping decodes each
+// glyph's outline anew for every layout. First in, first out beyond its capacity.
+class LayoutCache {
+public:
+    std::shared_ptr<const TextLayoutResult> get(const QString &text, const TextOptions &o)
+    {
+        const Key key{text, int(o.font), o.fontSize, o.width, int(o.align)};
+        if (auto it = m_layouts.constFind(key); it != m_layouts.constEnd())
+            return *it;
+        auto layout = std::make_shared<const TextLayoutResult>(layoutText(text, o));
+        ++m_made;
+        if (m_order.size() >= kCapacity)
+            m_layouts.remove(m_order.takeFirst());
+        m_layouts.insert(key, layout);
+        m_order.append(key);
+        return layout;
+    }
+    qint64 made() const { return m_made; }
+
+private:
+    struct Key {
+        QString text;
+        int font = 0;
+        double size = 0, width = 0;
+        int align = 0;
+        bool operator==(const Key &) const = default;
+        friend size_t qHash(const Key &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.text, k.font, k.size, k.width, k.align);
+        }
+    };
+    static constexpr qsizetype kCapacity = 512;
+    QHash<Key, std::shared_ptr<const TextLayoutResult>> m_layouts;
+    QList<Key> m_order;
+    qint64 m_made = 0;
+};
+
+// Made with the first text and dropped with the last stage, while the fonts it holds still
+// have their application.
+std::unique_ptr<LayoutCache> &layoutCache()
+{
+    static std::unique_ptr<LayoutCache> cache;
+    return cache;
+}
+
+std::shared_ptr<const TextLayoutResult> cachedLayout(const QString &text, const TextOptions &o)
+{
+    std::unique_ptr<LayoutCache> &cache = layoutCache();
+    if (!cache)
+        cache = std::make_unique<LayoutCache>();
+    return cache->get(text, o);
+}
+
 struct PictureCache {
     QHash<QString, QImage> images;
     QHash<QString, bool> missing;
@@ -131,6 +186,17 @@ QImage loadPicture(const QString &path)
 }
 
 }  // namespace
+
+void dropTextLayouts()
+{
+    layoutCache().reset();
+}
+
+qint64 textLayoutsMade()
+{
+    const std::unique_ptr<LayoutCache> &cache = layoutCache();
+    return cache ? cache->made() : 0;
+}
 
 /// The single QGraphicsItem type behind every display object. It draws according to its
 /// owner's kind; groups draw nothing.
@@ -194,7 +260,7 @@ public:
         update();
     }
 
-    std::unique_ptr<TextLayoutResult> m_textLayout;
+    std::shared_ptr<const TextLayoutResult> m_textLayout;
     QImage m_tinted;
 
 private:
@@ -243,7 +309,7 @@ void ShapeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
     case TextKind: {
         auto *t = static_cast<Text *>(m_owner);
         if (!m_textLayout)
-            m_textLayout = std::make_unique<TextLayoutResult>(layoutText(t->m_text, t->m_options));
+            m_textLayout = cachedLayout(t->m_text, t->m_options);
         painter->save();
         painter->scale(1 / kTextScale, 1 / kTextScale);
         painter->setPen(toQColor(t->m_color));
@@ -669,9 +735,8 @@ Text::Text(Group *parent, const QString &text, double x, double y, TextOptions o
 
 void Text::relayout()
 {
-    auto layout = std::make_unique<TextLayoutResult>(layoutText(m_text, m_options));
-    const double w = layout->width, h = layout->height;
-    setContentSize(w, h);
+    auto layout = cachedLayout(m_text, m_options);
+    setContentSize(layout->width, layout->height);
     itemOf(this)->m_textLayout = std::move(layout);
 }
 

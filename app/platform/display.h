@@ -299,4 +299,11 @@ private:
     bool m_greyscale = false;
 };
 
+/// Forgets the laid-out texts that texts share (the stage does, when it goes): they hold
+/// fonts, which must not outlive the application.
+void dropTextLayouts();
+/// How many texts were laid out since the laid-out texts were last dropped; a layout that
+/// texts share counts once.
+qint64 textLayoutsMade();
+
 }  // namespace platform

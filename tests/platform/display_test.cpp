@@ -82,6 +82,52 @@ TEST(Display, TextMeasuresAndWraps)
     EXPECT_NEAR(one->width(), two->width(), 0.01);
 }
 
+// Texts share a layout only when everything that decides it is the same: a key that left out
+// one of these would draw a text with another's lines.
+TEST(Display, TextsShareALayoutOnlyWhenTextFontSizeWidthAndAlignmentAgree)
+{
+    Harness h(Harness::emptyStage());
+    Group *root = h.stage().root();
+    const TextOptions base{Font::Sans, 12, 60, TextAlign::Left};
+    const struct {
+        const char *what;
+        QString text;
+        TextOptions options;
+    } variants[] = {
+        {"text", "丙級檢定題庫!", base},
+        {"font", "丙級檢定題庫", {Font::SansBold, 12, 60, TextAlign::Left}},
+        {"size", "丙級檢定題庫", {Font::Sans, 12.001, 60, TextAlign::Left}},
+        {"width", "丙級檢定題庫", {Font::Sans, 12, 61, TextAlign::Left}},
+        {"alignment", "丙級檢定題庫", {Font::Sans, 12, 60, TextAlign::Center}},
+    };
+    new Text(root, "丙級檢定題庫", 0, 0, base);
+    for (const auto &v : variants) {
+        const qint64 made = textLayoutsMade();
+        auto *text = new Text(root, v.text, 0, 0, v.options);
+        EXPECT_EQ(textLayoutsMade(), made + 1) << v.what << " differs: a layout of its own";
+        new Text(root, v.text, 0, 0, v.options);
+        EXPECT_EQ(textLayoutsMade(), made + 1) << v.what << ": the same look shares";
+        const QSizeF shared(text->width(), text->height());
+        dropTextLayouts();
+        auto *fresh = new Text(root, v.text, 0, 0, v.options);
+        EXPECT_EQ(QSizeF(fresh->width(), fresh->height()), shared) << v.what;
+    }
+}
+
+// A text tried at several sizes (as the fitting rules do) and set back measures as at first.
+TEST(Display, ATextSetBackToASizeMeasuresAsAtFirst)
+{
+    Harness h(Harness::emptyStage());
+    auto *text = new Text(h.stage().root(), "食品檢驗分析乙級", 0, 0,
+                          TextOptions{Font::Sans, 16.8, 80, TextAlign::Center});
+    const QSizeF first(text->width(), text->height());
+    for (double size : {16.3, 15.8, 9.6})
+        text->setFontSize(size);
+    EXPECT_LT(text->height(), first.height());
+    text->setFontSize(16.8);
+    EXPECT_EQ(QSizeF(text->width(), text->height()), first);
+}
+
 TEST(Display, MissingPictureIsReportedAsMissing)
 {
     Harness h(Harness::emptyStage());
