@@ -13,8 +13,8 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QTimer>
-
 #include <cmath>
+#include <deque>
 
 namespace platform {
 
@@ -185,6 +185,66 @@ QImage loadPicture(const QString &path)
     return img;
 }
 
+// The picture at `path` with its tint multiplied in, then made grey; null when missing. The
+// variants are kept, a few dozen at most: screens draw one picture in one look many times (a
+// header band in the theme colour on every visit, an icon on every row).
+QImage lookedPicture(const QString &path, const std::optional<Color> &tint, bool greyscale)
+{
+    if (!tint && !greyscale)
+        return loadPicture(path);
+    struct Look {
+        QString path;
+        std::optional<Color> tint;
+        bool greyscale = false;
+        bool operator==(const Look &) const = default;
+    };
+    struct Variant {
+        Look look;
+        QImage image;
+    };
+    static std::deque<Variant> variants;
+    constexpr std::size_t kVariants = 48;
+    const Look look{path, tint, greyscale};
+    for (const Variant &v : variants) {
+        if (v.look == look)
+            return v.image;
+    }
+    QImage src = loadPicture(path);
+    if (src.isNull())
+        return src;
+    // Tint first, then greyscale: a greyscale picture is grey whatever its tint.
+    if (tint) {
+        QImage t = src.convertToFormat(QImage::Format_ARGB32);
+        const Color c = *tint;
+        const int width = t.width();
+        for (int y = 0; y < t.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(t.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const QRgb p = row[x];
+                row[x] = qRgba(int(qRed(p) * c.r), int(qGreen(p) * c.g), int(qBlue(p) * c.b),
+                               int(qAlpha(p) * c.a));
+            }
+        }
+        src = t.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    if (greyscale) {
+        QImage g = src.convertToFormat(QImage::Format_ARGB32);
+        const int width = g.width();
+        for (int y = 0; y < g.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(g.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const int v = qGray(row[x]);
+                row[x] = qRgba(v, v, v, qAlpha(row[x]));
+            }
+        }
+        src = g.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    if (variants.size() >= kVariants)
+        variants.pop_front();
+    variants.push_back({look, src});
+    return src;
+}
+
 }  // namespace
 
 void dropTextLayouts()
@@ -334,37 +394,10 @@ void ShapeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
     }
     case ImageKind: {
         auto *img = static_cast<Image *>(m_owner);
-        if (m_tinted.isNull()) {
-            QImage src = loadPicture(img->m_path);
-            if (src.isNull())
-                return;
-            // Tint first, then greyscale: a greyscale picture is grey whatever its tint.
-            if (img->m_tint) {
-                QImage t = src.convertToFormat(QImage::Format_ARGB32);
-                const Color c = *img->m_tint;
-                for (int y = 0; y < t.height(); ++y) {
-                    auto *row = reinterpret_cast<QRgb *>(t.scanLine(y));
-                    for (int x = 0; x < t.width(); ++x) {
-                        const QRgb p = row[x];
-                        row[x] = qRgba(int(qRed(p) * c.r), int(qGreen(p) * c.g),
-                                       int(qBlue(p) * c.b), int(qAlpha(p) * c.a));
-                    }
-                }
-                src = t.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            }
-            if (img->m_greyscale) {
-                QImage g = src.convertToFormat(QImage::Format_ARGB32);
-                for (int y = 0; y < g.height(); ++y) {
-                    auto *row = reinterpret_cast<QRgb *>(g.scanLine(y));
-                    for (int x = 0; x < g.width(); ++x) {
-                        const int v = qGray(row[x]);
-                        row[x] = qRgba(v, v, v, qAlpha(row[x]));
-                    }
-                }
-                src = g.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            }
-            m_tinted = src;
-        }
+        if (m_tinted.isNull())
+            m_tinted = lookedPicture(img->m_path, img->m_tint, img->m_greyscale);
+        if (m_tinted.isNull())
+            return;
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawImage(QRectF(0, 0, img->width(), img->height()), m_tinted);
         return;

@@ -5,8 +5,8 @@
 #include "platform/widgets/tableview.h"
 
 #include <QImage>
-
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace platform;
 using vastelo::test::Harness;
@@ -126,6 +126,55 @@ TEST(Display, ATextSetBackToASizeMeasuresAsAtFirst)
     EXPECT_LT(text->height(), first.height());
     text->setFontSize(16.8);
     EXPECT_EQ(QSizeF(text->width(), text->height()), first);
+}
+
+// One picture in several looks at once: each draws in its own colours, and two images of one
+// look draw alike.
+TEST(Display, PicturesDrawInTheirOwnTintAndGreyscale)
+{
+    const QString path = ":/images/level0Top.png";
+    const QImage source = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(source.isNull());
+    const QRgb p = source.pixel(source.width() / 2, source.height() / 2);
+    ASSERT_EQ(qAlpha(p), 255) << "the test needs an opaque middle";
+    auto tinted = [&](Color c) {
+        return qRgb(int(qRed(p) * c.r), int(qGreen(p) * c.g), int(qBlue(p) * c.b));
+    };
+    auto grey = [](QRgb c) { return qRgb(qGray(c), qGray(c), qGray(c)); };
+    const Color warm{1, 0.5, 0.25, 1}, cool{0.2, 0.9, 0.6, 1};
+    const struct {
+        const char *look;
+        std::optional<Color> tint;
+        bool greyscale;
+        QRgb expected;
+    } looks[] = {
+        {"plain", std::nullopt, false, p},
+        {"warm", warm, false, tinted(warm)},
+        {"cool", cool, false, tinted(cool)},
+        {"grey", std::nullopt, true, grey(p)},
+        {"warm grey", warm, true, grey(tinted(warm))},
+        {"warm again", warm, false, tinted(warm)},
+    };
+    Harness h(Harness::emptyStage());
+    std::vector<QPointF> centres;
+    double x = 20;
+    for (const auto &l : looks) {
+        Image *image = Image::create(h.stage().root(), path, x, 240, 30, 30);
+        ASSERT_NE(image, nullptr);
+        if (l.tint)
+            image->setTint(*l.tint);
+        image->setGreyscale(l.greyscale);
+        centres.push_back(h.stage().contentToHost(QRectF(x, 240, 0, 0)).topLeft());
+        x += 50;
+    }
+    const QImage shot = h.stage().grab();
+    for (std::size_t i = 0; i < std::size(looks); ++i) {
+        const QRgb got = shot.pixel(centres[i].toPoint());
+        const QRgb want = looks[i].expected;
+        EXPECT_NEAR(qRed(got), qRed(want), 3) << looks[i].look;
+        EXPECT_NEAR(qGreen(got), qGreen(want), 3) << looks[i].look;
+        EXPECT_NEAR(qBlue(got), qBlue(want), 3) << looks[i].look;
+    }
 }
 
 TEST(Display, MissingPictureIsReportedAsMissing)
