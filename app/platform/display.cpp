@@ -185,9 +185,10 @@ QImage loadPicture(const QString &path)
     return img;
 }
 
-// The picture at `path` with its tint multiplied in, then made grey; null when missing. The
-// variants are kept, a few dozen at most: screens draw one picture in one look many times (a
-// header band in the theme colour on every visit, an icon on every row).
+// The picture at `path` with its tint multiplied in, then made grey; null when missing. Recent
+// variants are kept within a small budget of memory: screens draw one picture in one look
+// again and again (a header band in the theme colour on every visit, an icon on every row),
+// while a large picture tinted once is not worth keeping beside its source.
 QImage lookedPicture(const QString &path, const std::optional<Color> &tint, bool greyscale)
 {
     if (!tint && !greyscale)
@@ -203,7 +204,8 @@ QImage lookedPicture(const QString &path, const std::optional<Color> &tint, bool
         QImage image;
     };
     static std::deque<Variant> variants;
-    constexpr std::size_t kVariants = 48;
+    static qsizetype kept = 0;
+    constexpr qsizetype kBudget = 3 * 1024 * 1024;
     const Look look{path, tint, greyscale};
     for (const Variant &v : variants) {
         if (v.look == look)
@@ -239,9 +241,14 @@ QImage lookedPicture(const QString &path, const std::optional<Color> &tint, bool
         }
         src = g.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
-    if (variants.size() >= kVariants)
+    if (src.sizeInBytes() > kBudget / 4)
+        return src;
+    while (kept + src.sizeInBytes() > kBudget) {
+        kept -= variants.front().image.sizeInBytes();
         variants.pop_front();
+    }
     variants.push_back({look, src});
+    kept += src.sizeInBytes();
     return src;
 }
 
