@@ -259,6 +259,12 @@ void dropTextLayouts()
     layoutCache().reset();
 }
 
+void openFonts()
+{
+    for (const Font f : {Font::Sans, Font::SansBold, Font::SerifBold, Font::TimesItalic})
+        QFontMetricsF(qtFont(f, 12)).horizontalAdvance(QStringLiteral("題A"));
+}
+
 qint64 textLayoutsMade()
 {
     const std::unique_ptr<LayoutCache> &cache = layoutCache();

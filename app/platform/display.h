@@ -299,6 +299,9 @@ private:
     bool m_greyscale = false;
 };
 
+/// Reads the system's font list and opens the faces that texts are set in: what the first
+/// text of a run otherwise waits for.
+void openFonts();
 /// Forgets the laid-out texts that texts share (the stage does, when it goes): they hold
 /// fonts, which must not outlive the application.
 void dropTextLayouts();

@@ -5,6 +5,7 @@
 #include "lib/store.h"
 #include "platform/clock.h"
 #include "platform/composer.h"
+#include "platform/display.h"
 #include "platform/native/native.h"
 #include "platform/stage.h"
 #include "platform/widgets/scrollview.h"
@@ -132,7 +133,8 @@ void Shell::start()
     // 16. The first screen.
     m_ctx.clock.after(kFirstScreenDelayMs, [this] { openFirstScreen(); }, 1, this);
     trace("start-up sequence done; the first screen waits its delay");
-    // The wait is idle time: the book list that a returning user meets is made ready in it.
+    // The wait is idle time: the fonts, and the book list that a returning user meets, are
+    // made ready in it.
     m_ctx.clock.after(
         0, [this] { warmUpFirstScreen(); }, 1, this);
     // 17. The desktop resume record and the exit handler.
@@ -188,6 +190,8 @@ void Shell::loadTheme()
 
 void Shell::warmUpFirstScreen()
 {
+    platform::openFonts();
+    trace("the fonts are open");
     const auto select0 = m_ctx.store.readKeyNumber(QStringLiteral("select0"));
     if (select0 && *select0 == 0)
         return;

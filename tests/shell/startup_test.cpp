@@ -186,12 +186,14 @@ TEST(Startup, TheWaitPreparesTheBookListUnseenAndLeavesNoTrace)
     }
 }
 
-TEST(Startup, TheWaitBeforeTheCategoryMenuPreparesNothing)
+TEST(Startup, TheWaitBeforeTheCategoryMenuShowsAndLaysOutNothing)
 {
     Harness h;
+    const QImage empty = h.stage().grab();
     const qint64 made = textLayoutsMade();
     h.advance(1);
     EXPECT_EQ(textLayoutsMade(), made);
+    EXPECT_EQ(h.stage().grab(), empty);
     h.advance(399);
     EXPECT_EQ(h.currentScene(), "covermenu");
 }
