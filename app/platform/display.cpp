@@ -13,8 +13,10 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <vector>
 
 namespace platform {
 
@@ -134,7 +136,7 @@ private:
             return qHashMulti(seed, k.text, k.font, k.size, k.width, k.align);
         }
     };
-    static constexpr qsizetype kCapacity = 512;
+    static constexpr qsizetype kCapacity = 128;
     QHash<Key, std::shared_ptr<const TextLayoutResult>> m_layouts;
     QList<Key> m_order;
     qint64 m_made = 0;
@@ -156,9 +158,36 @@ std::shared_ptr<const TextLayoutResult> cachedLayout(const QString &text, const 
     return cache->get(text, o);
 }
 
+// Decoded pictures by path. A picture that nothing shows any more is kept for the next screen
+// that shows it, but those pictures together stay within kIdleBytes, the least recently
+// asked for going first: a run's road passes many screens, and most of their pictures are
+// not wanted again soon.
 struct PictureCache {
     QHash<QString, QImage> images;
+    QHash<QString, quint64> lastAsked;
+    quint64 asks = 0;
     QHash<QString, bool> missing;
+    static constexpr qsizetype kIdleBytes = 6 * 1024 * 1024;
+
+    void forgetIdleBeyondBudget()
+    {
+        qsizetype idle = 0;
+        std::vector<std::pair<quint64, QString>> idleByAge;
+        for (auto it = images.cbegin(); it != images.cend(); ++it) {
+            if (!it->isDetached())
+                continue; // shown, or held by a caller
+            idle += it->sizeInBytes();
+            idleByAge.emplace_back(lastAsked.value(it.key()), it.key());
+        }
+        std::sort(idleByAge.begin(), idleByAge.end());
+        for (const auto &[asked, path] : idleByAge) {
+            if (idle <= kIdleBytes)
+                break;
+            idle -= images.value(path).sizeInBytes();
+            images.remove(path);
+            lastAsked.remove(path);
+        }
+    }
 };
 
 PictureCache &pictureCache()
@@ -170,8 +199,10 @@ PictureCache &pictureCache()
 QImage loadPicture(const QString &path)
 {
     PictureCache &c = pictureCache();
-    if (auto it = c.images.constFind(path); it != c.images.constEnd())
+    if (auto it = c.images.constFind(path); it != c.images.constEnd()) {
+        c.lastAsked[path] = ++c.asks;
         return *it;
+    }
     if (c.missing.contains(path))
         return {};
     QImageReader reader(path);
@@ -181,7 +212,9 @@ QImage loadPicture(const QString &path)
         return {};
     }
     img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    c.forgetIdleBeyondBudget();
     c.images.insert(path, img);
+    c.lastAsked[path] = ++c.asks;
     return img;
 }
 
@@ -205,7 +238,7 @@ QImage lookedPicture(const QString &path, const std::optional<Color> &tint, bool
     };
     static std::deque<Variant> variants;
     static qsizetype kept = 0;
-    constexpr qsizetype kBudget = 3 * 1024 * 1024;
+    constexpr qsizetype kBudget = 1024 * 1024;
     const Look look{path, tint, greyscale};
     for (const Variant &v : variants) {
         if (v.look == look)
@@ -241,7 +274,7 @@ QImage lookedPicture(const QString &path, const std::optional<Color> &tint, bool
         }
         src = g.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
-    if (src.sizeInBytes() > kBudget / 4)
+    if (src.sizeInBytes() > kBudget * 3 / 4)
         return src;
     while (kept + src.sizeInBytes() > kBudget) {
         kept -= variants.front().image.sizeInBytes();
@@ -259,9 +292,22 @@ void dropTextLayouts()
     layoutCache().reset();
 }
 
+qsizetype decodedPictureBytes()
+{
+    qsizetype bytes = 0;
+    for (const QImage &image : std::as_const(pictureCache().images))
+        bytes += image.sizeInBytes();
+    return bytes;
+}
+
+qsizetype idlePictureBudget()
+{
+    return PictureCache::kIdleBytes;
+}
+
 void openFonts()
 {
-    for (const Font f : {Font::Sans, Font::SansBold, Font::SerifBold, Font::TimesItalic})
+    for (const Font f : {Font::Sans, Font::SansBold})
         QFontMetricsF(qtFont(f, 12)).horizontalAdvance(QStringLiteral("題A"));
 }
 

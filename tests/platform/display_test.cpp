@@ -4,6 +4,7 @@
 #include "platform/widgets/button.h"
 #include "platform/widgets/tableview.h"
 
+#include <QDirIterator>
 #include <QImage>
 #include <gtest/gtest.h>
 #include <optional>
@@ -175,6 +176,42 @@ TEST(Display, PicturesDrawInTheirOwnTintAndGreyscale)
         EXPECT_NEAR(qGreen(got), qGreen(want), 3) << looks[i].look;
         EXPECT_NEAR(qBlue(got), qBlue(want), 3) << looks[i].look;
     }
+}
+
+// Decoded pictures that no screen shows any more are kept only within a budget; one asked for
+// again after it was forgotten is decoded anew, the same.
+TEST(Display, PicturesThatNothingShowsAreKeptWithinABudget)
+{
+    Harness h(Harness::emptyStage());
+    QStringList paths;
+    for (QDirIterator it(":/images", {"*.png"}, QDir::Files); it.hasNext();)
+        paths << it.next();
+    paths.sort();
+    ASSERT_GT(paths.size(), 20);
+    const QString first = paths.takeFirst();
+    const QImage firstPixels = QImage(first).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+    auto *screen = new Group(h.stage().root());
+    Image::create(screen, first, 160, 240);
+    qsizetype shown = 0;
+    for (const QString &path : paths) {
+        if (Image::create(screen, path, 160, 240))
+            shown += QImage(path).sizeInBytes();
+        if (shown > 2 * idlePictureBudget())
+            break;
+    }
+    h.stage().grab(); // every picture drawn, so held by what shows it
+    EXPECT_GT(decodedPictureBytes(), 2 * idlePictureBudget()) << "shown pictures are all kept";
+    delete screen; // the screen goes: its pictures are idle now
+
+    // The next picture decoded makes room: the idle ones beyond the budget go.
+    const QString next = paths.last();
+    Image *nextImage = Image::create(h.stage().root(), next, 160, 240);
+    ASSERT_NE(nextImage, nullptr);
+    EXPECT_LE(decodedPictureBytes(), idlePictureBudget() + QImage(next).sizeInBytes() * 2);
+
+    EXPECT_NE(Image::create(h.stage().root(), first, 20, 20, 40, 40), nullptr);
+    EXPECT_EQ(Image::naturalSize(first), QSizeF(firstPixels.size()));
 }
 
 TEST(Display, MissingPictureIsReportedAsMissing)
