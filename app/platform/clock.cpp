@@ -143,6 +143,7 @@ double Clock::random()
 
 void Clock::onRealTick()
 {
+    m_tick->start(int(kFrameMs)); // ticks on should a timer's work run an event loop of its own
     step(double(m_elapsed->nsecsElapsed()) / 1e6);
     // Woken for the next frame of the 60 Hz grid or the next timer, whichever comes first: a
     // timer of fixed period would drift off the grid each time the event loop is held up, and
