@@ -19,6 +19,7 @@
 #include <chrono>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -56,7 +57,32 @@ std::string peerAddress(const tcp::socket &socket)
     return normaliseAddress(endpoint.address().to_string()).value_or("unknown");
 }
 
+// The message written for `reply`; `keep` leaves the connection open.
+http::response<http::string_body> messageOf(HttpResponse reply, bool keep)
+{
+    http::response<http::string_body> message;
+    message.version(11);
+    message.result(static_cast<unsigned>(reply.status));
+    message.set(http::field::content_type, reply.contentType);
+    // Every reply says what it is and must be taken as that: quizzes and corrections are
+    // JSON written by users and makers, never to be sniffed into something a browser runs.
+    message.set("X-Content-Type-Options", "nosniff");
+    for (const auto &[name, value] : reply.headers)
+        message.set(name, value);
+    message.body() = std::move(reply.body);
+    message.keep_alive(keep);
+    message.prepare_payload();
+    return message;
+}
+
 } // namespace
+
+std::string wireReply(HttpResponse reply)
+{
+    std::ostringstream out;
+    out << messageOf(std::move(reply), true);
+    return std::move(out).str();
+}
 
 // Counts open connections per client address for the caps; sessions take a place when they
 // are accepted and give it back when they end.
@@ -121,8 +147,8 @@ public:
         return out;
     }
 
-    // The loop of the next accepted connection, in turn.
-    net::io_context &nextLoop() { return *loops[nextLoopIndex++ % loops.size()]; }
+    // The I/O thread of the next accepted connection, in turn.
+    unsigned nextLoop() { return static_cast<unsigned>(nextLoopIndex++ % loops.size()); }
 
     bool bind();
     void accept();
@@ -153,9 +179,9 @@ public:
 // pool and writes the reply. Everything of a session runs on the thread of its event loop.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(HttpServer::Impl &server, tcp::socket socket, std::string peer)
+    Session(HttpServer::Impl &server, tcp::socket socket, std::string peer, unsigned ioThread)
         : m_server(server), m_stream(std::move(socket)), m_timer(m_stream.get_executor()),
-          m_peer(std::move(peer))
+          m_peer(std::move(peer)), m_ioThread(ioThread)
     {}
 
     ~Session()
@@ -305,7 +331,11 @@ private:
             return respond(std::move(reply));
         }
 
+        m_request.keepAlive = m_keepAlive && !hasBody && !m_server.stopping;
+        m_request.ioThread = m_ioThread;
         Admission admission = m_server.service.admit(m_request);
+        if (admission.wire && m_request.keepAlive)
+            return respondWith(std::move(admission.wire));
         if (admission.reply) {
             if (hasBody)
                 admission.reply->close = true; // its body stays unread
@@ -442,38 +472,45 @@ private:
                        reply.kind.empty() ? "HTTP " + std::to_string(reply.status) : reply.kind,
                        reply.reason.empty() ? "HTTP status " + std::to_string(reply.status)
                                             : reply.reason);
-        auto message = std::make_shared<http::response<http::string_body>>();
-        message->version(11);
-        message->result(static_cast<unsigned>(reply.status));
-        message->set(http::field::content_type, reply.contentType);
-        // Every reply says what it is and must be taken as that: quizzes and corrections are
-        // JSON written by users and makers, never to be sniffed into something a browser runs.
-        message->set("X-Content-Type-Options", "nosniff");
-        for (const auto &[name, value] : reply.headers)
-            message->set(name, value);
         // A reply to HEAD has no body; it is refused anyway, and closing spares the client from
         // guessing where the next reply starts.
         if (m_request.method == "HEAD") {
             reply.body.clear();
             reply.close = true;
         }
-        message->body() = std::move(reply.body);
         const bool keep = m_keepAlive && !reply.close && !m_server.stopping;
-        message->keep_alive(keep);
-        message->prepare_payload();
-        m_stream.expires_after(kWriteDeadline);
         const bool unread = reply.close;
+        auto message =
+            std::make_shared<http::response<http::string_body>>(messageOf(std::move(reply), keep));
+        m_stream.expires_after(kWriteDeadline);
         http::async_write(
             m_stream, *message,
             [self = shared_from_this(), message, keep, unread](error_code error, std::size_t) {
-                if (error)
-                    return self->close();
-                if (unread)
-                    return self->lingerAndClose();
-                if (!keep)
-                    return self->close();
-                self->awaitRequest();
+                self->afterWrite(error, keep, unread);
             });
+    }
+
+    // Writes a reply kept in its bytes; the connection stays open.
+    void respondWith(std::shared_ptr<const std::string> wire)
+    {
+        m_stream.expires_after(kWriteDeadline);
+        const auto bytes = net::buffer(*wire);
+        net::async_write(
+            m_stream, bytes,
+            [self = shared_from_this(), wire = std::move(wire)](error_code error, std::size_t) {
+                self->afterWrite(error, true, false);
+            });
+    }
+
+    void afterWrite(error_code error, bool keep, bool unread)
+    {
+        if (error)
+            return close();
+        if (unread)
+            return lingerAndClose();
+        if (!keep)
+            return close();
+        awaitRequest();
     }
 
     // After a refusal that left part of the request unread: closing at once would reset the
@@ -518,6 +555,7 @@ private:
     beast::tcp_stream m_stream;
     net::steady_timer m_timer;
     const std::string m_peer;
+    const unsigned m_ioThread;
     beast::flat_buffer m_buffer{kMaxHeaderBytes + 64 * 1024};
     std::optional<http::request_parser<http::string_body>> m_parser;
     HttpRequest m_request;
@@ -556,7 +594,9 @@ bool HttpServer::Impl::bind()
 
 void HttpServer::Impl::accept()
 {
-    acceptor.async_accept(nextLoop(), [this](error_code error, tcp::socket socket) {
+    const unsigned ioThread = nextLoop();
+    acceptor.async_accept(*loops[ioThread], [this, ioThread](error_code error,
+                                                             tcp::socket socket) {
         if (error == net::error::operation_aborted || !acceptor.is_open())
             return;
         if (!error) {
@@ -566,7 +606,7 @@ void HttpServer::Impl::accept()
             const std::string full = counter.take(peer, proxies.isTrusted(peer));
             if (full.empty()) {
                 auto session =
-                    std::make_shared<Session>(*this, std::move(socket), std::move(peer));
+                    std::make_shared<Session>(*this, std::move(socket), std::move(peer), ioThread);
                 enroll(session);
                 session->start();
             } else {
@@ -622,6 +662,11 @@ bool HttpServer::bind()
 int HttpServer::port() const
 {
     return m_impl->port;
+}
+
+unsigned HttpServer::ioThreads() const
+{
+    return static_cast<unsigned>(m_impl->loops.size());
 }
 
 void HttpServer::serve()
