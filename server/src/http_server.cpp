@@ -32,6 +32,12 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
 using boost::system::error_code;
+using Clock = std::chrono::steady_clock;
+// Sockets and timers bound to their own event loop's executor type: no type-erased executor
+// is copied on every operation.
+using Executor = net::io_context::executor_type;
+using Socket = net::basic_stream_socket<tcp, Executor>;
+using Timer = net::basic_waitable_timer<Clock, net::wait_traits<Clock>, Executor>;
 using std::chrono::seconds;
 
 constexpr int kListenBacklog = 1024;
@@ -48,7 +54,7 @@ constexpr std::string_view kBusyReply =
     "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
     "Content-Length: 5\r\nConnection: close\r\nRetry-After: 1\r\n\r\nError";
 
-std::string peerAddress(const tcp::socket &socket)
+std::string peerAddress(const Socket &socket)
 {
     error_code error;
     const auto endpoint = socket.remote_endpoint(error);
@@ -152,7 +158,7 @@ public:
 
     bool bind();
     void accept();
-    void refuseConnection(tcp::socket socket, const std::string &address, const std::string &why);
+    void refuseConnection(Socket socket, const std::string &address, const std::string &why);
     void logRefusal(const std::string &kind, const std::string &line) { refusals.log(kind, line); }
 
     void enroll(const std::shared_ptr<Session> &session);
@@ -179,9 +185,13 @@ public:
 // pool and writes the reply. Everything of a session runs on the thread of its event loop.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(HttpServer::Impl &server, tcp::socket socket, std::string peer, unsigned ioThread)
+    Session(HttpServer::Impl &server, Socket socket, std::string peer, unsigned ioThread)
         : m_server(server), m_stream(std::move(socket)), m_timer(m_stream.get_executor()),
-          m_peer(std::move(peer)), m_ioThread(ioThread)
+          m_peer(std::move(peer)), m_ioThread(ioThread),
+          m_tick(seconds(
+              std::max(1u, std::min({server.options.headerSeconds, server.options.bodySeconds,
+                                     server.options.idleSeconds,
+                                     static_cast<unsigned>(kWorkDeadline.count())}))))
     {}
 
     ~Session()
@@ -216,11 +226,10 @@ private:
         if (m_buffer.size() > 0)
             return readHeader();
         m_idle = true;
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Clock::now();
         m_headerStart = now;
         arm(now + seconds(m_firstRequest ? m_server.options.headerSeconds
                                          : m_server.options.idleSeconds));
-        m_stream.expires_never();
         m_stream.async_read_some(m_buffer.prepare(4096), [self = shared_from_this()](
                                                              error_code error, std::size_t bytes) {
             if (error)
@@ -239,35 +248,75 @@ private:
         // A kept-alive client's header deadline runs from its first byte; a new connection's
         // from the accept. It does not restart with every byte.
         if (!m_firstRequest)
-            m_headerStart = std::chrono::steady_clock::now();
+            m_headerStart = Clock::now();
         m_firstRequest = false;
         arm(m_headerStart + seconds(m_server.options.headerSeconds));
-        m_stream.expires_never();
         http::async_read_header(
             m_stream, m_buffer, *m_parser,
             [self = shared_from_this()](error_code error, std::size_t) { self->onHeader(error); });
     }
 
-    // Starts the deadline of the read that follows: when it passes first, the read is
-    // cancelled and ends with `m_timedOut` set, so that a 408 can still be written.
-    void arm(std::chrono::steady_clock::time_point deadline)
+    // What passing the current deadline does.
+    enum class Expiry {
+        None,
+        CancelIo, // the read or write in progress ends with `m_timedOut` set
+        WorkLate, // the work pool took too long: 503
+    };
+
+    // Starts the deadline of the read or write that follows: when it passes first, the
+    // operation is cancelled and ends with `m_timedOut` set, so that a 408 can still be written.
+    void arm(Clock::time_point deadline) { setDeadline(deadline, Expiry::CancelIo); }
+
+    void disarm() { m_expiry = Expiry::None; }
+
+    // One deadline at a time. The timer is only started anew when it would wake too late:
+    // it never sleeps longer than `m_tick`, the shortest span any later deadline is set to,
+    // so deadlines that move on with every request cost no timer operation at all.
+    void setDeadline(Clock::time_point deadline, Expiry expiry)
     {
+        m_deadline = deadline;
+        m_expiry = expiry;
         m_timedOut = false;
+        if (!m_timerWaiting || m_timerAt > deadline)
+            startTimer(std::min(deadline, Clock::now() + m_tick));
+    }
+
+    void startTimer(Clock::time_point at)
+    {
+        m_timerWaiting = true;
+        m_timerAt = at;
         const unsigned generation = ++m_generation;
-        m_timer.expires_at(deadline);
+        m_timer.expires_at(at);
         m_timer.async_wait([self = shared_from_this(), generation](error_code error) {
             if (error || generation != self->m_generation)
                 return;
-            self->m_timedOut = true;
-            error_code ignored;
-            self->m_stream.socket().cancel(ignored);
+            self->m_timerWaiting = false;
+            self->onTimer();
         });
     }
 
-    void disarm()
+    void onTimer()
     {
-        ++m_generation;
-        m_timer.cancel();
+        if (m_expiry == Expiry::None || m_closed)
+            return;
+        const auto now = Clock::now();
+        if (now < m_deadline)
+            return startTimer(std::min(m_deadline, now + m_tick));
+        const Expiry expiry = m_expiry;
+        m_expiry = Expiry::None;
+        if (expiry == Expiry::CancelIo) {
+            m_timedOut = true;
+            error_code ignored;
+            m_stream.cancel(ignored);
+        } else if (!m_answered) {
+            m_answered = true;
+            HttpResponse late = HttpResponse::refusal(
+                503, "Error", "slow work", "no answer within the deadline of the work pool");
+            // The work goes on and its result is dropped; closing keeps it from being taken
+            // for the answer to a next request on this connection.
+            late.close = true;
+            respond(std::move(late));
+        }
     }
 
     void onHeader(error_code error)
@@ -361,7 +410,7 @@ private:
     {
         auto reply =
             std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-        m_stream.expires_after(kWriteDeadline);
+        arm(Clock::now() + kWriteDeadline);
         http::async_write(m_stream, *reply,
                           [self = shared_from_this(), reply](error_code error, std::size_t) {
                               if (error)
@@ -372,8 +421,7 @@ private:
 
     void readBody()
     {
-        arm(std::chrono::steady_clock::now() + seconds(m_server.options.bodySeconds));
-        m_stream.expires_never();
+        arm(Clock::now() + seconds(m_server.options.bodySeconds));
         http::async_read(
             m_stream, m_buffer, *m_parser,
             [self = shared_from_this()](error_code error, std::size_t) { self->onBody(error); });
@@ -403,19 +451,7 @@ private:
     void dispatchWork()
     {
         m_answered = false;
-        const unsigned generation = ++m_generation;
-        m_timer.expires_after(kWorkDeadline);
-        m_timer.async_wait([self = shared_from_this(), generation](error_code error) {
-            if (error || generation != self->m_generation || self->m_answered)
-                return;
-            self->m_answered = true;
-            HttpResponse late = HttpResponse::refusal(
-                503, "Error", "slow work", "no answer within the deadline of the work pool");
-            // The work goes on and its result is dropped; closing keeps it from being taken
-            // for the answer to a next request on this connection.
-            late.close = true;
-            self->respond(std::move(late));
-        });
+        setDeadline(Clock::now() + kWorkDeadline, Expiry::WorkLate);
         // The session keeps what the log needs; the work gets the body.
         std::string body = std::move(m_request.body);
         HttpRequest request = m_request;
@@ -482,7 +518,7 @@ private:
         const bool unread = reply.close;
         auto message =
             std::make_shared<http::response<http::string_body>>(messageOf(std::move(reply), keep));
-        m_stream.expires_after(kWriteDeadline);
+        arm(Clock::now() + kWriteDeadline);
         http::async_write(
             m_stream, *message,
             [self = shared_from_this(), message, keep, unread](error_code error, std::size_t) {
@@ -493,7 +529,7 @@ private:
     // Writes a reply kept in its bytes; the connection stays open.
     void respondWith(std::shared_ptr<const std::string> wire)
     {
-        m_stream.expires_after(kWriteDeadline);
+        arm(Clock::now() + kWriteDeadline);
         const auto bytes = net::buffer(*wire);
         net::async_write(
             m_stream, bytes,
@@ -519,8 +555,8 @@ private:
     void lingerAndClose()
     {
         error_code ignored;
-        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        m_stream.expires_after(kLinger);
+        m_stream.shutdown(tcp::socket::shutdown_send, ignored);
+        arm(Clock::now() + kLinger);
         m_buffer.clear();
         linger(0);
     }
@@ -542,9 +578,12 @@ private:
     void close()
     {
         error_code ignored;
-        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        m_stream.close();
+        m_stream.shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream.close(ignored);
+        m_closed = true;
         disarm();
+        // Lets go of the session now rather than when the timer would have woken.
+        m_timer.cancel();
     }
 
     // Beast needs a body limit before the headers tell which path is asked; the path's own
@@ -552,21 +591,27 @@ private:
     static constexpr std::size_t kMaxBodyLimit = 1024 * 1024;
 
     HttpServer::Impl &m_server;
-    beast::tcp_stream m_stream;
-    net::steady_timer m_timer;
+    Socket m_stream;
+    Timer m_timer;
     const std::string m_peer;
     const unsigned m_ioThread;
+    const Clock::duration m_tick;
     beast::flat_buffer m_buffer{kMaxHeaderBytes + 64 * 1024};
     std::optional<http::request_parser<http::string_body>> m_parser;
     HttpRequest m_request;
-    std::chrono::steady_clock::time_point m_headerStart = std::chrono::steady_clock::now();
+    Clock::time_point m_headerStart = Clock::now();
     std::size_t m_bodyLimit = kMaxBodyLimit;
     bool m_keepAlive = true;
     bool m_firstRequest = true;
     bool m_idle = false;
     bool m_answered = true;
     bool m_timedOut = false;
-    unsigned m_generation = 0; // tells the current deadline from earlier ones
+    bool m_closed = false;
+    Clock::time_point m_deadline;
+    Expiry m_expiry = Expiry::None;
+    bool m_timerWaiting = false;
+    Clock::time_point m_timerAt;
+    unsigned m_generation = 0; // tells the timer's current wait from earlier ones
 };
 
 bool HttpServer::Impl::bind()
@@ -595,8 +640,8 @@ bool HttpServer::Impl::bind()
 void HttpServer::Impl::accept()
 {
     const unsigned ioThread = nextLoop();
-    acceptor.async_accept(*loops[ioThread], [this, ioThread](error_code error,
-                                                             tcp::socket socket) {
+    acceptor.async_accept(loops[ioThread]->get_executor(), [this, ioThread](error_code error,
+                                                                            Socket socket) {
         if (error == net::error::operation_aborted || !acceptor.is_open())
             return;
         if (!error) {
@@ -621,7 +666,7 @@ void HttpServer::Impl::accept()
     });
 }
 
-void HttpServer::Impl::refuseConnection(tcp::socket socket, const std::string &address,
+void HttpServer::Impl::refuseConnection(Socket socket, const std::string &address,
                                         const std::string &why)
 {
     logRefusal("connection cap", "refused connection from " + address + ": 503 " + why);
