@@ -202,6 +202,10 @@ public:
 
     void start()
     {
+        // Replies are first written straight away (see respondWith): a full socket buffer must
+        // say so instead of blocking the I/O thread.
+        error_code ignored;
+        m_stream.non_blocking(true, ignored);
         net::dispatch(m_stream.get_executor(),
                       beast::bind_front_handler(&Session::awaitRequest, shared_from_this()));
     }
@@ -251,6 +255,14 @@ private:
             m_headerStart = Clock::now();
         m_firstRequest = false;
         arm(m_headerStart + seconds(m_server.options.headerSeconds));
+        // A request whose headers came whole in one read, as nearly all do, is parsed at once
+        // instead of by a round through the event loop.
+        if (m_buffer.size() > 0) {
+            error_code error;
+            m_buffer.consume(m_parser->put(m_buffer.data(), error));
+            if (error != http::error::need_more)
+                return onHeader(error);
+        }
         http::async_read_header(
             m_stream, m_buffer, *m_parser,
             [self = shared_from_this()](error_code error, std::size_t) { self->onHeader(error); });
@@ -529,8 +541,22 @@ private:
     // Writes a reply kept in its bytes; the connection stays open.
     void respondWith(std::shared_ptr<const std::string> wire)
     {
+        // Written at once when the socket takes it all, as it nearly always does; the rest, if
+        // any, when the socket has room.
+        error_code error;
+        const std::size_t sent = m_stream.write_some(net::buffer(*wire), error);
+        if (error && error != net::error::would_block && error != net::error::try_again)
+            return close();
+        if (!error && sent == wire->size()) {
+            // Pipelined requests wait for the loop, so that they cannot stack up on the stack.
+            if (m_buffer.size() > 0)
+                return net::post(
+                    m_stream.get_executor(),
+                    beast::bind_front_handler(&Session::awaitRequest, shared_from_this()));
+            return awaitRequest();
+        }
         arm(Clock::now() + kWriteDeadline);
-        const auto bytes = net::buffer(*wire);
+        const auto bytes = net::buffer(*wire) + (error ? 0 : sent);
         net::async_write(
             m_stream, bytes,
             [self = shared_from_this(), wire = std::move(wire)](error_code error, std::size_t) {
