@@ -75,6 +75,12 @@ TEST_P(ProtocolTest, ADownloadIsTheSameBytesFromTheDatabaseAndFromMemory)
         ASSERT_TRUE(connection.send(request + "\r\n"));
         EXPECT_EQ(connection.reply(), first) << i;
     }
+    // Requests sent together, before any reply, are answered in turn.
+    ASSERT_TRUE(connection.send(request + "\r\n" + request + "\r\n" + request + "\r\n"));
+    std::string replies;
+    for (int i = 0; i < 3 && replies.size() < 3 * first.size(); ++i)
+        replies += connection.reply();
+    EXPECT_TRUE(replies == first + first + first) << replies.size() << " bytes";
     // A range, or a client that closes, still gets its own reply built.
     ASSERT_TRUE(connection.send(request + "Range: bytes=0-3\r\n\r\n"));
     const std::string part = connection.reply();
