@@ -142,11 +142,15 @@ public:
     }
 
     // One event loop per I/O thread, each run by its thread alone: a single loop shared by
-    // all threads makes its one reactor the bottleneck under load.
+    // all threads makes its one reactor the bottleneck under load. By default one thread per
+    // two processor cores: a thread's work per request is small beside the kernel's, and a
+    // thread holding more connections takes several ready ones per wake-up instead of
+    // sleeping and waking for each; the other cores are left to the network stack and the
+    // database pool.
     static std::vector<std::unique_ptr<net::io_context>> makeLoops(unsigned count)
     {
         if (count == 0)
-            count = std::max(1u, std::thread::hardware_concurrency());
+            count = std::max(1u, std::thread::hardware_concurrency() / 2);
         std::vector<std::unique_ptr<net::io_context>> out;
         for (unsigned i = 0; i < count; ++i)
             out.push_back(std::make_unique<net::io_context>(1));
