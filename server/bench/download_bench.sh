@@ -3,7 +3,8 @@
 # measured with wrk on loopback, the server at its default thread settings. Prints requests
 # per second of each and, last, their ratio (server / nginx; the goal is at least 1.0). The two
 # are measured in turns, ROUNDS times each, the order swapped every round, so that a change in
-# the machine's load meets both alike; the ratio is that of their medians.
+# the machine's load meets both alike; each round gives the ratio of its two runs, and the
+# figure is the median of those.
 #
 #   server/bench/download_bench.sh [BUILD_DIR]      (default: build)
 #
@@ -131,13 +132,18 @@ for ((round = 1; round <= rounds; round++)); do
     fi
   done
 done
+round_ratios=()
+for ((i = 0; i < rounds; i++)); do
+  round_ratios+=("$(awk -v s="${server_runs[i]}" -v n="${nginx_runs[i]}" 'BEGIN {
+    if (n <= 0) { print "bench: nginx answered nothing" > "/dev/stderr"; exit 1 }
+    printf "%.2f", s / n }')")
+done
 server_rps=$(printf '%s\n' "${server_runs[@]}" | median)
 nginx_rps=$(printf '%s\n' "${nginx_runs[@]}" | median)
+ratio=$(printf '%s\n' "${round_ratios[@]}" | median)
 
 echo "vastelo-server runs: ${server_runs[*]} requests/s"
 echo "nginx runs: ${nginx_runs[*]} requests/s"
-awk -v s="$server_rps" -v n="$nginx_rps" 'BEGIN {
-  if (n <= 0) { print "bench: nginx answered nothing" > "/dev/stderr"; exit 1 }
-  printf "vastelo-server %.0f requests/s, nginx %.0f requests/s (medians)\n", s, n
-  printf "ratio %.2f (goal 1.0)\n", s / n
-}'
+echo "ratio of each round: ${round_ratios[*]}"
+printf 'vastelo-server %.0f requests/s, nginx %.0f requests/s (medians)\n' "$server_rps" "$nginx_rps"
+printf 'ratio %.2f (goal 1.0)\n' "$ratio"
