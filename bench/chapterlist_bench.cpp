@@ -1,9 +1,11 @@
 // Entering the chapter list on a bank set of about 1 MB, beside a bare simdjson DOM parse of
 // the same bytes: the list's data work as the scene does it (the book's questions, its
 // chapters, the record tables and row figures, the files it reads and may write), on the
-// first entry of a run (the banks decoded) and on the entries after it; then the same with
-// 10,000 stars, hearts and notes in the documents directory.
+// first entry of a run (the banks decoded, from the compact form the build makes of them) and on
+// the entries after it; then the same with 10,000 stars, hearts and notes in the documents
+// directory.
 
+#include "bank/bankPack.h"
 #include "bank_generator.h"
 #include "lib/chapterList.h"
 #include "lib/inputData.h"
@@ -14,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -32,7 +35,8 @@ const QString kBook = QStringLiteral("烘焙食品");
 struct BankSet {
     QTemporaryDir dir;
     std::vector<simdjson::padded_string> texts;
-    qsizetype bytes = 0;
+    qsizetype bytes = 0, packBytes = 0;
+    std::vector<std::pair<QString, QJsonArray>> banks;
     std::vector<CategoryRecord> ccc;
 
     BankSet()
@@ -48,7 +52,14 @@ struct BankSet {
                 qFatal("cannot write the bank set");
             texts.emplace_back(b.json.constData(), std::size_t(b.json.size()));
             bytes += b.json.size();
+            banks.emplace_back(name, QJsonDocument::fromJson(b.json).array());
         }
+        // The compact form the build makes of the app's own banks, made of these the same way.
+        const QByteArray pack = BankPack::encode(banks);
+        QFile f(dir.path() + "/banks.pack");
+        if (!f.open(QIODevice::WriteOnly) || f.write(pack) != pack.size())
+            qFatal("cannot write the bank pack");
+        packBytes = pack.size();
         for (const auto &[prefix, n] : {std::pair{"07700", 8}, {"90010", 4}, {"90006", 3}}) {
             for (int k = 1; k <= n; ++k) {
                 CategoryRecord r;
@@ -117,8 +128,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     BankSet set;
-    std::printf("bank set: %zu banks, %lld bytes; simdjson %s\n", set.texts.size(),
-                static_cast<long long>(set.bytes),
+    std::printf("bank set: %zu banks, %lld bytes, packed %lld bytes; simdjson %s\n",
+                set.texts.size(), static_cast<long long>(set.bytes),
+                static_cast<long long>(set.packBytes),
                 simdjson::get_active_implementation()->name().c_str());
 
     simdjson::dom::parser parser;

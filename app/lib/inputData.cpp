@@ -1,8 +1,10 @@
 #include "lib/inputData.h"
 
 #include "bank/bankCheck.h"
+#include "bank/bankPack.h"
 #include "lib/bankDecode.h"
 #include "lib/store.h"
+#include "lib/textSearch.h"
 #include "platform/clock.h"
 #include "platform/network.h"
 #include "platform/stage.h"
@@ -11,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QResource>
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcInputData, "vastelo.inputData")
@@ -68,18 +72,74 @@ const QStringList &entranceKeys()
 
 namespace {
 
+const QString kPackName = QStringLiteral("banks.pack");
+
 // The banks are read-only resources: each is decoded on first use and kept for the run, until
 // the folder they are read from changes.
 struct BankStore {
     QString folder = QStringLiteral(":/banks");
     std::map<QString, std::vector<Question>> decoded;
     int generation = 0; ///< changes with the folder, so that assembled books are redone
+    const BankPack *pack = nullptr; ///< the folder's compact form, if it has one
+    bool packLooked = false;
 };
 
 BankStore &bankStore()
 {
     static BankStore store;
     return store;
+}
+
+// A pack's bytes with its view. Records decoded from a pack point into its bytes, and a screen
+// may hold such records as long as it likes, so every pack opened stays for the run; a folder
+// opened again with the same bytes uses the copy it had.
+struct OpenPack {
+    QByteArray bytes;
+    std::unique_ptr<BankPack> pack;
+};
+
+const BankPack *openPack(const QString &folder)
+{
+    static std::vector<std::unique_ptr<OpenPack>> opened;
+    QByteArray bytes;
+    const QString path = folder + QLatin1Char('/') + kPackName;
+    // The embedded pack is read where it lies in the binary. Its texts need an even address,
+    // which its place among the other resources does not always give: then it is copied.
+    const QResource resource(path);
+    if (folder.startsWith(QLatin1Char(':')) && resource.isValid() &&
+        resource.compressionAlgorithm() == QResource::NoCompression) {
+        const auto *data = reinterpret_cast<const char *>(resource.data());
+        const qsizetype size = qsizetype(resource.size());
+        const bool even = reinterpret_cast<quintptr>(data) % alignof(char16_t) == 0;
+        bytes = even ? QByteArray::fromRawData(data, size) : QByteArray(data, size);
+    } else {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return nullptr;
+        bytes = f.readAll();
+    }
+    for (const std::unique_ptr<OpenPack> &o : opened) {
+        if (o->bytes == bytes)
+            return o->pack.get();
+    }
+    auto o = std::make_unique<OpenPack>();
+    o->bytes = std::move(bytes);
+    o->pack = BankPack::open(o->bytes);
+    if (!o->pack) {
+        qCWarning(lcInputData) << "broken bank pack" << path << "; the banks' texts are read";
+        return nullptr;
+    }
+    return opened.emplace_back(std::move(o))->pack.get();
+}
+
+const BankPack *currentPack()
+{
+    BankStore &b = bankStore();
+    if (!b.packLooked) {
+        b.pack = openPack(b.folder);
+        b.packLooked = true;
+    }
+    return b.pack;
 }
 
 } // namespace
@@ -89,6 +149,9 @@ void setBankFolder(const QString &folder)
     BankStore &b = bankStore();
     b.folder = folder.isEmpty() ? QStringLiteral(":/banks") : folder;
     b.decoded.clear();
+    // Opened here rather than at the first bank, as the embedded pack is there from the start.
+    b.pack = openPack(b.folder);
+    b.packLooked = true;
     ++b.generation;
 }
 
@@ -98,6 +161,14 @@ const std::vector<Question> &bank(const QString &name)
     if (const auto it = decoded.find(name); it != decoded.end())
         return it->second;
     std::vector<Question> questions;
+    // A bank in the folder's pack comes from it; any other is read from its JSON text.
+    if (const BankPack *pack = currentPack(); pack && pack->contains(name)) {
+        if (std::optional<std::vector<Question>> d = pack->decode(name))
+            questions = std::move(*d);
+        else
+            qCWarning(lcInputData) << "broken bank in the pack" << name;
+        return decoded.emplace(name, std::move(questions)).first->second;
+    }
     const QString resource = QStringLiteral("%1/%2.json").arg(bankStore().folder, name);
     QFile f(resource);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -174,9 +245,18 @@ QuestionsByChapter assembleBook(const Globals &g, const std::vector<QString> &pa
 {
     QuestionsByChapter map;
     auto add = [&map](const std::vector<Question> &questions) {
-        for (const Question &q : questions) {
-            if (!q.Q.contains(kDeleted))
-                map[q.Z].push_back(q);
+        // A bank holds its chapters one after the other: each run of one chapter's questions
+        // goes to its list at once, which is made large enough for it first.
+        for (auto run = questions.begin(); run != questions.end();) {
+            const auto end = std::find_if(run, questions.end(),
+                                          [&](const Question &q) { return q.Z != run->Z; });
+            std::vector<Question> &chapter = map[run->Z];
+            chapter.reserve(chapter.size() + std::size_t(end - run));
+            for (auto q = run; q != end; ++q) {
+                if (!containsText(q->Q, kDeleted))
+                    chapter.push_back(*q);
+            }
+            run = end;
         }
     };
     for (const TradeBank &b : tradeBanks()) {

@@ -4,6 +4,7 @@
 #include "lib/savePastExam.h"
 #include "lib/saveProgress.h"
 #include "lib/store.h"
+#include "lib/textSearch.h"
 #include "platform/clock.h"
 
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <deque>
 #include <iterator>
+#include <numeric>
 
 namespace vastelo {
 
@@ -84,17 +86,14 @@ std::size_t matchHash(const Question &q)
     return h;
 }
 
-// A cheaper hash over part of the key: the answer and the first few characters of the text
-// as matchKey() keeps them. Equal keys give equal quick hashes; it sorts out most questions of
-// a book before their whole texts are read.
+// A cheaper hash over part of the key: the first few characters of the text as matchKey()
+// keeps them. Equal keys give equal quick hashes; it sorts out most questions of a book before
+// their other texts are read (each of which, in a large book, is a trip to memory).
 std::size_t quickMatchHash(const Question &q)
 {
     constexpr int kChars = 8;
     std::size_t h = 1469598103934665603ull;
     auto mix = [&h](char16_t c) { h = (h ^ c) * 1099511628211ull; };
-    for (const QChar c : q.R)
-        mix(c.unicode());
-    mix(0xFFFF);
     int taken = 0;
     for (const QChar c : q.Q) {
         const char16_t u = c.unicode();
@@ -132,72 +131,105 @@ public:
             for (const Question &q : c.chapterList())
                 m_questions.push_back(&q);
         }
-        m_edited.assign(n, nullptr);
     }
 
     int size() const { return int(m_questions.size()); }
-    const Question &operator[](int i) const
-    {
-        const Question *edited = m_edited[std::size_t(i)];
-        return edited ? *edited : *m_questions[std::size_t(i)];
-    }
+    const Question &operator[](int i) const { return *m_questions[std::size_t(i)]; }
     /// The question `i` to change: a copy of its own from the first change on.
     Question &edit(int i)
     {
-        Question *&edited = m_edited[std::size_t(i)];
-        if (!edited)
-            edited = &m_copies.emplace_back(*m_questions[std::size_t(i)]);
-        return *edited;
+        Question *&copy = m_copyOf[i];
+        if (!copy) {
+            copy = &m_copies.emplace_back(*m_questions[std::size_t(i)]);
+            m_questions[std::size_t(i)] = copy;
+        }
+        return *copy;
     }
 
 private:
+    /// Each question where it is read: in its chapter, or once changed, its copy.
     std::vector<const Question *> m_questions;
-    std::vector<Question *> m_edited;
-    std::deque<Question> m_copies; // stable addresses for m_edited
+    /// The copies by place; few beside the book, so a hash rather than a table as long as it.
+    QHash<int, Question *> m_copyOf;
+    std::deque<Question> m_copies; // stable addresses for m_questions
 };
 
 // A table of corrections by question id, as a hash: looking up every question of a large book
-// in a JSON object would cost a search among its sorted keys per question.
-QHash<QString, QJsonObject> objectsById(const QJsonObject &table)
-{
-    QHash<QString, QJsonObject> byId;
-    byId.reserve(table.size());
-    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
-        if (it->isObject())
-            byId.insert(it.key(), it->toObject());
+// in a JSON object would cost a search among its sorted keys per question. The tables are small
+// beside a book, so the lengths of their ids are kept too: a question whose id has none of
+// them is passed over without its id being read.
+class TableById {
+public:
+    explicit TableById(const QJsonObject &table)
+    {
+        m_byId.reserve(table.size());
+        for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+            if (!it->isObject())
+                continue;
+            const QString id = it.key();
+            if (std::size_t(id.size()) >= m_lengths.size())
+                m_lengths.resize(std::size_t(id.size()) + 1, false);
+            m_lengths[std::size_t(id.size())] = true;
+            m_byId.insert(id, it->toObject());
+        }
     }
-    return byId;
-}
+    bool isEmpty() const { return m_byId.isEmpty(); }
+    /// Whether an entry holds the field `key`.
+    bool anyHolds(const QString &key) const
+    {
+        return std::any_of(m_byId.cbegin(), m_byId.cend(),
+                           [&](const QJsonObject &entry) { return entry.contains(key); });
+    }
+    /// The entry of `N`, or null.
+    const QJsonObject *find(const QString &N) const
+    {
+        const std::size_t length = std::size_t(N.size());
+        if (length >= m_lengths.size() || !m_lengths[length])
+            return nullptr;
+        const auto it = m_byId.constFind(N);
+        return it == m_byId.constEnd() ? nullptr : &*it;
+    }
+
+private:
+    QHash<QString, QJsonObject> m_byId;
+    std::vector<bool> m_lengths;
+};
 
 // Where the blocks start, for `count` passages of which `passage(i)` gives the i-th; see
-// passageBlockStarts().
+// passageBlockStarts(). Each passage is read once and compared once with the next one.
 template <class Passage> std::vector<std::size_t> blockStarts(std::size_t count, Passage passage)
 {
     std::vector<std::size_t> starts;
+    const std::optional<QString> *qq = count > 0 ? &passage(0) : nullptr;
+    bool sameAsBefore = false;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::optional<QString> &qq = passage(i);
-        const bool groupStart =
-            i > 0 && i + 1 < count && qq != passage(i - 1) && qq == passage(i + 1);
-        const bool alone = !qq || qq->isEmpty();
+        const std::optional<QString> *next = i + 1 < count ? &passage(i + 1) : nullptr;
+        const bool sameAsNext = next && *qq == *next;
+        const bool groupStart = i > 0 && next && !sameAsBefore && sameAsNext;
+        const bool alone = !*qq || (*qq)->isEmpty();
         if (i == 0 || groupStart || alone)
             starts.push_back(i);
+        sameAsBefore = sameAsNext;
+        qq = next;
     }
     return starts;
 }
 
-// The set cut into the blocks that are shuffled: [begin, end) ranges of places in the set.
-std::vector<std::pair<std::size_t, std::size_t>> passageBlocks(const BookView &book,
-                                                               const std::vector<int> &set)
+// The set cut into the blocks that are shuffled: where each block starts in the set, then the
+// set's size, so that block b is the places [bounds[b], bounds[b + 1]).
+std::vector<std::size_t> blockBounds(const BookView &book, const std::vector<int> &set)
 {
-    const std::vector<std::size_t> starts =
+    std::vector<std::size_t> bounds =
         blockStarts(set.size(), [&](std::size_t i) -> const std::optional<QString> & {
             return book[set[i]].QQ;
         });
-    std::vector<std::pair<std::size_t, std::size_t>> blocks;
-    blocks.reserve(starts.size());
-    for (std::size_t b = 0; b < starts.size(); ++b)
-        blocks.emplace_back(starts[b], b + 1 < starts.size() ? starts[b + 1] : set.size());
-    return blocks;
+    bounds.push_back(set.size());
+    return bounds;
+}
+
+bool hasLink(const Question &q)
+{
+    return q.Link && !q.Link->isEmpty();
 }
 
 // Gives each question of the set that has a text the explanation of the last other question
@@ -206,12 +238,21 @@ std::vector<std::pair<std::size_t, std::size_t>> passageBlocks(const BookView &b
 // set, which may be given one here; each question of the set then looks only at its few
 // look-alikes. An explanation given here counts for the questions of the set after it, as it
 // would when the book is searched question by question.
-void shareExplanations(BookView &book, const std::vector<int> &set)
+//
+// `pending`, when given, holds corrections not yet laid over the book that give no explanation:
+// they matter only to the questions of the set and to those that have an explanation, so only
+// those are looked up in it, and a large book is not read through for them.
+void shareExplanations(BookView &book, const std::vector<int> &set, const TableById *pending)
 {
+    auto correct = [&](int i) {
+        if (const QJsonObject *correction = pending ? pending->find(book[i].N) : nullptr)
+            book.edit(i).applyOverride(*correction);
+    };
     std::vector<bool> asked(std::size_t(book.size()), false);
     QSet<std::size_t> wanted, quickWanted;
     for (int s : set) {
         asked[std::size_t(s)] = true;
+        correct(s);
         if (!book[s].Q.isEmpty()) {
             wanted.insert(matchHash(book[s]));
             quickWanted.insert(quickMatchHash(book[s]));
@@ -223,9 +264,14 @@ void shareExplanations(BookView &book, const std::vector<int> &set)
     // are compared when a question of the set looks at them.
     QHash<std::size_t, std::vector<int>> alike;
     for (int i = 0; i < book.size(); ++i) {
+        if (!asked[std::size_t(i)]) {
+            if (!hasLink(book[i]))
+                continue;
+            correct(i);
+            if (!hasLink(book[i]))
+                continue;
+        }
         const Question &q = book[i];
-        if (!asked[std::size_t(i)] && !(q.Link && !q.Link->isEmpty()))
-            continue;
         if (!quickWanted.contains(quickMatchHash(q)))
             continue;
         const std::size_t h = matchHash(q);
@@ -240,7 +286,7 @@ void shareExplanations(BookView &book, const std::vector<int> &set)
         const std::vector<int> &group = *alike.constFind(matchHash(q));
         for (auto it = group.rbegin(); it != group.rend(); ++it) {
             const Question &other = book[*it];
-            if (other.N != q.N && other.Link && !other.Link->isEmpty() && matchKey(other) == key) {
+            if (other.N != q.N && hasLink(other) && matchKey(other) == key) {
                 const std::optional<QString> link = other.Link;
                 const QString from = other.N;
                 Question &changed = book.edit(s);
@@ -311,7 +357,7 @@ std::vector<Question> chapterQuestions(std::vector<Question> bankList)
     std::vector<Question> list;
     list.reserve(bankList.size());
     for (Question &q : bankList) {
-        if (q.Q.contains(QStringLiteral("承上題")))
+        if (containsText(q.Q, u"承上題"))
             q.R = QStringLiteral("#");
         if (q.Q.isEmpty() || q.R == QLatin1String("#"))
             continue;
@@ -398,13 +444,18 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
     // 6. Order.
     const std::optional<double> random = store.readKeyNumber(QStringLiteral("setting_random"));
     if ((random && *random == 0) || overall) {
-        auto blocks = passageBlocks(book, set);
+        const std::vector<std::size_t> bounds = blockBounds(book, set);
+        // The blocks' numbers are shuffled, not their ranges: a whole book has tens of
+        // thousands of blocks, and the random swaps stay in the processor's caches only in a
+        // small table.
+        std::vector<quint32> blocks(bounds.size() - 1);
+        std::iota(blocks.begin(), blocks.end(), 0u);
         shuffleTable(blocks, randomInt);
         const std::vector<int> unshuffled = std::move(set);
         set.clear();
-        for (const auto &[begin, end] : blocks) {
-            set.insert(set.end(), unshuffled.begin() + std::ptrdiff_t(begin),
-                       unshuffled.begin() + std::ptrdiff_t(end));
+        for (const quint32 b : blocks) {
+            set.insert(set.end(), unshuffled.begin() + std::ptrdiff_t(bounds[b]),
+                       unshuffled.begin() + std::ptrdiff_t(bounds[b + 1]));
             if (overall && set.size() > std::size_t(n))
                 break;
         }
@@ -412,29 +463,32 @@ LaunchResult launchQuiz(Store &store, const LaunchInput &in, const RandomInt &ra
 
     // 7. Corrections of the book: the built-in table, the entered explanations, then the
     // explanations shared between questions with the same texts.
-    if (!in.corrections.isEmpty()) {
-        const QHash<QString, QJsonObject> corrections = objectsById(in.corrections);
-        for (int i = 0; i < book.size(); ++i) {
-            const auto it = corrections.constFind(book[i].N);
-            if (it != corrections.constEnd())
-                book.edit(i).applyOverride(*it);
-        }
-    }
+    const TableById corrections(in.corrections);
     const std::optional<QJsonValue> details = store.loadJsonTable(kDetailFile, JsonKind::Object);
     if (!details)
         store.saveJsonTable(QJsonValue(QJsonObject()), kDetailFile);
-    else if (details->isObject() && !details->toObject().isEmpty()) {
-        const QHash<QString, QJsonObject> entered = objectsById(details->toObject());
+    const bool entered = details && details->isObject() && !details->toObject().isEmpty();
+    // Explanations given by a correction or entered by the user may make any question of the
+    // book one whose explanation is shared: then the whole book is corrected first.
+    const bool wholeBook = entered || corrections.anyHolds(QStringLiteral("Link"));
+    if (wholeBook) {
         for (int i = 0; i < book.size(); ++i) {
-            const auto it = entered.constFind(book[i].N);
-            if (it == entered.constEnd())
+            if (const QJsonObject *correction = corrections.find(book[i].N))
+                book.edit(i).applyOverride(*correction);
+        }
+    }
+    if (entered) {
+        const TableById entered(details->toObject());
+        for (int i = 0; i < book.size(); ++i) {
+            const QJsonObject *detail = entered.find(book[i].N);
+            if (!detail)
                 continue;
-            const QJsonValue link = it->value(QStringLiteral("Link"));
+            const QJsonValue link = detail->value(QStringLiteral("Link"));
             if (link.isString() || link.isDouble())
                 book.edit(i).Link = jsonText(link);
         }
     }
-    shareExplanations(book, set);
+    shareExplanations(book, set, wholeBook ? nullptr : &corrections);
 
     // 8. Quiz size of the whole book.
     if (overall && set.size() > std::size_t(n))

@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include "lib/alert.h"
+#include "lib/bankMigration.h"
 #include "lib/inputData.h"
 #include "lib/store.h"
 #include "platform/clock.h"
@@ -79,6 +80,8 @@ void Shell::start()
     m_update = std::make_unique<QuestionUpdate>(m_ctx, this);
     m_update->startIfDue();
     inputData::mainInfo(g, store, m_ctx.settings);
+    // Question ids of re-cut books are renamed before any screen reads a per-question file.
+    bankMigration::run(store, g.input_level0ccc);
     // 5. The custom category.
     g.input_titleText << inputData::kCustomCategory;
     g.input_level0ccc.push_back(CategoryRecord{QString(), inputData::kCustomCategory,

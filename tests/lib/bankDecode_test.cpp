@@ -1,12 +1,18 @@
-// Bank decoding straight into records: every record must come out as Question::fromJson()
-// makes it from Qt's own JSON reader, typed fields and round trip alike.
+// Bank decoding straight into records, from the JSON text and from the compact form the build
+// makes of it: every record must come out as Question::fromJson() makes it from Qt's own JSON
+// reader, typed fields and round trip alike.
 
+#include "bank/bankPack.h"
 #include "lib/bankDecode.h"
+#include "lib/inputData.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QResource>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vastelo;
@@ -55,9 +61,9 @@ std::vector<Question> viaQt(const QByteArray &text)
     return out;
 }
 
-void expectSame(const QByteArray &text, const std::string &where)
+void expectSame(const std::optional<std::vector<Question>> &decoded, const QByteArray &text,
+                const std::string &where)
 {
-    const std::optional<std::vector<Question>> decoded = decodeBank(text);
     ASSERT_TRUE(decoded) << where;
     const std::vector<Question> expected = viaQt(text);
     ASSERT_EQ(decoded->size(), expected.size()) << where;
@@ -68,6 +74,21 @@ void expectSame(const QByteArray &text, const std::string &where)
             << where << ", record " << i;
     }
 }
+
+void expectSame(const QByteArray &text, const std::string &where)
+{
+    expectSame(decodeBank(text), text, where);
+}
+
+// A pack of the one bank "b" made of `text`, and its records.
+struct OnePack {
+    QByteArray bytes;
+    std::unique_ptr<BankPack> pack;
+    explicit OnePack(const QByteArray &text)
+        : bytes(BankPack::encode({{"b", QJsonDocument::fromJson(text).array()}})),
+          pack(BankPack::open(bytes))
+    {}
+};
 
 TEST(BankDecode, RecordsComeOutAsFromQtsReader)
 {
@@ -86,8 +107,90 @@ TEST(BankDecode, RecordsComeOutAsFromQtsReader)
         R"({"Q":"tab\tand \"quotes\" \u3000 \ud83d\ude00","N":"x","neg":-42,"exp":1e300})",
         R"({})",
     };
+    for (const char *record : records) {
+        const QByteArray text = QByteArray("[") + record + "]";
+        expectSame(text, record);
+        const OnePack p(text);
+        ASSERT_TRUE(p.pack) << record;
+        expectSame(p.pack->decode("b"), text, std::string("packed: ") + record);
+    }
+    // All of them in one bank, where the packed texts and kept fields are shared.
+    QByteArray all = "[";
     for (const char *record : records)
-        expectSame(QByteArray("[") + record + "]", record);
+        all += QByteArray(record) + ",";
+    all += R"({"Q":"甲？","N":12,"Z":""}, "not a record"])";
+    const OnePack p(all);
+    ASSERT_TRUE(p.pack);
+    expectSame(p.pack->decode("b"), all, "packed together");
+}
+
+TEST(BankPack, HoldsEachBankUnderItsName)
+{
+    const QByteArray one = R"([{"Q":"一","N":"1"},{"Q":"二","N":2}])";
+    const QByteArray two = R"([{"Q":"二","N":"x"}])";
+    const QByteArray bytes = BankPack::encode({{"second", QJsonDocument::fromJson(two).array()},
+                                               {"first", QJsonDocument::fromJson(one).array()},
+                                               {"empty", QJsonArray()}});
+    const std::unique_ptr<BankPack> pack = BankPack::open(bytes);
+    ASSERT_TRUE(pack);
+    EXPECT_EQ(pack->names(), (QStringList{"empty", "first", "second"}));
+    expectSame(pack->decode("first"), one, "first");
+    expectSame(pack->decode("second"), two, "second");
+    const std::optional<std::vector<Question>> empty = pack->decode("empty");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+    EXPECT_FALSE(pack->contains("third"));
+    EXPECT_FALSE(pack->decode("third"));
+    EXPECT_FALSE(pack->decode(""));
+}
+
+// The header's counts, as the pack lays them out: magic, version, banks, records, texts, kept
+// fields, UTF-16 units, bytes of kept fields.
+quint32 headerField(const QByteArray &pack, int k)
+{
+    quint32 v;
+    std::memcpy(&v, pack.constData() + 4 * k, 4);
+    return v;
+}
+void setHeaderField(QByteArray &pack, int k, quint32 v)
+{
+    std::memcpy(pack.data() + 4 * k, &v, 4);
+}
+
+TEST(BankPack, BytesThatAreNoCompletePackAreRefused)
+{
+    const QByteArray good = BankPack::encode(
+        {{"b", QJsonDocument::fromJson(R"([{"Q":"題目","N":1,"x":true},{"Q":"二"}])").array()}});
+    ASSERT_TRUE(BankPack::open(good));
+    struct Case {
+        const char *what;
+        std::function<void(QByteArray &)> damage;
+    };
+    const Case cases[] = {
+        {"empty", [](QByteArray &b) { b.clear(); }},
+        {"cut short", [](QByteArray &b) { b.chop(8); }},
+        {"bytes after it", [](QByteArray &b) { b.append(8, '\0'); }},
+        {"header only", [](QByteArray &b) { b.truncate(32); }},
+        {"other magic", [](QByteArray &b) { b[0] = 'X'; }},
+        {"other version", [](QByteArray &b) { setHeaderField(b, 1, 2); }},
+        {"more records than bytes", [](QByteArray &b) { setHeaderField(b, 3, 1000); }},
+        // Four units fewer and eight bytes more of kept fields keep the size: the texts then
+        // run past the end of their table.
+        {"texts past their table",
+         [](QByteArray &b) {
+             setHeaderField(b, 6, headerField(b, 6) - 4);
+             setHeaderField(b, 7, headerField(b, 7) + 8);
+         }},
+    };
+    for (const Case &c : cases) {
+        QByteArray bytes = good;
+        bytes.detach();
+        c.damage(bytes);
+        EXPECT_FALSE(BankPack::open(bytes)) << c.what;
+    }
+    // An odd start address cannot hold UTF-16 texts in place.
+    const QByteArray shifted = "x" + good;
+    EXPECT_FALSE(BankPack::open(QByteArrayView(shifted.constData() + 1, good.size())));
 }
 
 TEST(BankDecode, ElementsThatAreNoRecordsAreSkipped)
@@ -130,6 +233,28 @@ TEST(BankDecode, EveryEmbeddedBankDecodesAsFromQtsReader)
         const QByteArray text = f.readAll();
         ASSERT_FALSE(viaQt(text).empty()) << name.toStdString();
         expectSame(text, name.toStdString());
+    }
+}
+
+// The app reads the banks from the pack that the build makes of the embedded texts: it must
+// hold every bank, and give every field of every record as the text does.
+TEST(BankPack, EveryEmbeddedBankComesFromThePackAsFromItsText)
+{
+    inputData::setBankFolder({});
+    QResource packed(":/banks/banks.pack");
+    ASSERT_TRUE(packed.isValid());
+    // A copy, which starts on an even address wherever the pack lies among the resources.
+    const QByteArray bytes(reinterpret_cast<const char *>(packed.data()), packed.size());
+    const std::unique_ptr<BankPack> pack = BankPack::open(bytes);
+    ASSERT_TRUE(pack) << "the embedded pack does not open";
+    QStringList names = QDir(":/banks").entryList({"*.json"}, QDir::Files, QDir::Name);
+    names.removeAll("level0ccc.json");
+    names.replaceInStrings(".json", "");
+    EXPECT_EQ(pack->names(), names);
+    for (const QString &name : names) {
+        QFile f(":/banks/" + name + ".json");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        expectSame(inputData::bank(name), f.readAll(), "bank " + name.toStdString());
     }
 }
 

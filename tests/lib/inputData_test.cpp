@@ -1,6 +1,10 @@
+#include "bank/bankPack.h"
 #include "lib/inputData.h"
 #include "lib/store.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
@@ -195,4 +199,53 @@ TEST_F(ProfileTest, KeptBookHoldsTheBooksChaptersAsTheWholeAssembly)
                 << title << " " << key.toStdString();
         EXPECT_EQ(&inputData::bookQuestions(g), &kept) << "kept between calls";
     }
+}
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
+        << path.toStdString();
+}
+
+QJsonArray records(const char *json)
+{
+    return QJsonDocument::fromJson(json).array();
+}
+
+} // namespace
+
+// A folder's banks come from its pack where it holds them, from their texts otherwise, and from
+// the texts alone when the pack is broken; records taken from a pack stay whole after the
+// folder changes.
+TEST(BankFolder, PackFirstThenTheTexts)
+{
+    QTemporaryDir packed, broken;
+    writeFile(packed.filePath("p.json"), R"([{"Q":"from the text","N":"1"}])");
+    writeFile(packed.filePath("t.json"), R"([{"Q":"only a text","N":"2"}])");
+    writeFile(packed.filePath("banks.pack"),
+              BankPack::encode({{"p", records(R"([{"Q":"from the pack","N":1}])")}}));
+    writeFile(broken.filePath("p.json"), R"([{"Q":"from the text","N":"1"}])");
+    writeFile(broken.filePath("banks.pack"), "VQBP and then nothing a pack holds");
+
+    inputData::setBankFolder(packed.path());
+    const std::vector<Question> fromPack = inputData::bank("p");
+    ASSERT_EQ(fromPack.size(), 1u);
+    EXPECT_EQ(fromPack[0].Q, "from the pack");
+    EXPECT_EQ(fromPack[0].toJson().value("N"), QJsonValue(1));
+    ASSERT_EQ(inputData::bank("t").size(), 1u);
+    EXPECT_EQ(inputData::bank("t")[0].Q, "only a text");
+    EXPECT_TRUE(inputData::bank("missing").empty());
+
+    inputData::setBankFolder(broken.path());
+    ASSERT_EQ(inputData::bank("p").size(), 1u);
+    EXPECT_EQ(inputData::bank("p")[0].Q, "from the text");
+    // The earlier folder's records still read (their texts live in the pack's bytes).
+    EXPECT_EQ(fromPack[0].Q, "from the pack");
+    EXPECT_EQ(fromPack[0].N, "1");
+
+    inputData::setBankFolder({});
+    EXPECT_FALSE(inputData::bank("21600").empty());
 }

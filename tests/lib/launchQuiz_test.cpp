@@ -219,6 +219,8 @@ TEST(PassageBlockStarts, Table)
         {"unshared passage joins the block before", {P, P, X, none}, {0, 3}},
         {"unshared passage last", {none, X}, {0}},
         {"unshared passage first", {X, none, P, P}, {0, 1, 2}},
+        {"empty and absent side by side", {E, none, E, P, P}, {0, 1, 2, 3}},
+        {"a passage between empty ones", {E, P, none}, {0, 2}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(passageBlockStarts(c.passages), c.starts) << c.name;
@@ -581,6 +583,18 @@ TEST_F(LaunchTest, BuiltInAndGivenCorrections)
     ASSERT_EQ(idsOf(r.quizArray), QStringList{"a"}) << "SE 60 drops out";
     EXPECT_EQ(r.quizArray.front().Q, "new²") << "corrected before normalising";
     EXPECT_EQ(r.quizArray.front().R, "B");
+
+    // Ids of several lengths, and ids of the same length as a corrected one.
+    LaunchInput lengths = oneChapter(makeAll({"a", "bb", "ccc", "dd", "eeee"}));
+    lengths.corrections = {{"bb", QJsonObject{{"A", "x"}}},
+                           {"ccc", QJsonObject{{"A", "y"}}},
+                           {"zz", QJsonObject{{"A", "z"}}},
+                           {"eeee", "not an entry"}};
+    QStringList options;
+    for (const Question &q : launch(lengths).quizArray)
+        options << q.N + "=" + q.A;
+    EXPECT_EQ(options, (QStringList{"a=" + make("a").A, "bb=x", "ccc=y", "dd=" + make("dd").A,
+                                    "eeee=" + make("eeee").A}));
 }
 
 TEST_F(LaunchTest, SharedExplanations)
@@ -663,7 +677,10 @@ TEST_F(LaunchTest, EnteredAndCorrectedExplanationsComeBeforeMatching)
         QJsonObject corrections; // the built-in table
         QString targetLink;
         std::optional<QString> from;
+        // Their fields before corrections.
+        QJsonObject target{{"Q", "same"}}, lookAlike{{"Q", "same"}};
     };
+    const QJsonObject explained{{"Q", "same"}, {"Link", "why"}};
     const Case cases[] = {
         {"entered for the target",
          {{"t", QJsonObject{{"Link", "entered"}}}},
@@ -681,11 +698,40 @@ TEST_F(LaunchTest, EnteredAndCorrectedExplanationsComeBeforeMatching)
          "corrected",
          "s"},
         {"entry without Link", {{"t", QJsonObject{{"RR", "x"}}}}, {}, "", std::nullopt},
+        // Corrections that give no explanation still change which questions look alike.
+        {"look-alike corrected to match",
+         {},
+         {{"s", QJsonObject{{"Q", "same"}}}},
+         "why",
+         "s",
+         same,
+         {{"Q", "other"}, {"Link", "why"}}},
+        {"look-alike corrected apart",
+         {},
+         {{"s", QJsonObject{{"Q", "other"}}}},
+         "",
+         std::nullopt,
+         same,
+         explained},
+        {"target corrected to match",
+         {},
+         {{"t", QJsonObject{{"Q", "same"}}}},
+         "why",
+         "s",
+         {{"Q", "mine"}},
+         explained},
+        {"look-alike's explanation corrected away",
+         {},
+         {{"s", QJsonObject{{"Link", ""}}}},
+         "",
+         std::nullopt,
+         same,
+         explained},
     };
     for (const Case &c : cases) {
         table("addDetailText.json", c.details);
         LaunchInput in;
-        in.chapters = {{"第一章", {make("t", same)}}, {"第二章", {make("s", same)}}};
+        in.chapters = {{"第一章", {make("t", c.target)}}, {"第二章", {make("s", c.lookAlike)}}};
         in.corrections = c.corrections;
         in.select2 = 1;
         const LaunchResult r = launch(in);

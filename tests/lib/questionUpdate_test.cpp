@@ -55,7 +55,7 @@ Harness::Options options(const CorrectionsServer &server, QByteArray lastDownloa
     o.wallTime = kNow;
     o.profile = profile;
     o.contentServer = server.base();
-    o.files = {{"downloadedQuestions.json", R"({"07700_1_1":{"R":"B"}})"}};
+    o.files = {{"downloadedQuestions.json", R"({"07700_2_101":{"R":"B"}})"}};
     if (!lastDownload.isEmpty())
         o.files.push_back({"lastDownloadTime", lastDownload});
     return o;
@@ -82,7 +82,7 @@ TEST(QuestionUpdate, ErrorStatusKeepsTheGoodFileAndTheOldTime)
         CorrectionsServer server(status, "<html>error page</html>");
         Harness h(options(server, "1000"));
         ASSERT_TRUE(h.waitUntil([&] { return server.hits() == 1 && finished(h); })) << status;
-        EXPECT_EQ(h.readDocument("downloadedQuestions.json"), R"({"07700_1_1":{"R":"B"}})")
+        EXPECT_EQ(h.readDocument("downloadedQuestions.json"), R"({"07700_2_101":{"R":"B"}})")
             << status;
         EXPECT_EQ(h.readDocument("lastDownloadTime"), "1000") << status;
     }
@@ -114,4 +114,4 @@ TEST(QuestionUpdate, RecentDownloadIsNotRepeatedOnAPhoneButIsOnTheDesktop)
     EXPECT_EQ(h.readDocument("lastDownloadTime"), QByteArray::number(kNow));
 }
 
-}  // namespace
+} // namespace

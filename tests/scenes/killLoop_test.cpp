@@ -41,6 +41,9 @@ using vastelo::test::vitaminQuestion;
 namespace {
 
 constexpr int kRounds = 200;
+// On a loaded machine the driver does less before each kill; the loop goes on past kRounds
+// until it has seen enough answers and ended runs, up to this many rounds.
+constexpr int kMaxRounds = 4 * kRounds;
 constexpr int kQuestionsPerRun = 4;
 const QString kCategory = QStringLiteral("丙級檢定題庫");
 constexpr int kRightIndex = 3; // option C, the right one of every question
@@ -310,7 +313,10 @@ TEST(KillLoop, EveryActionSurvivesAKillAtAnyMoment)
     int kills = 0;
     QElapsedTimer clock;
     clock.start();
-    for (int round = 0; round < kRounds; ++round) {
+    std::size_t drawn = 0, ended = 0;
+    for (int round = 0;
+         round < kMaxRounds && (round < kRounds || drawn <= std::size_t(kRounds) || ended <= 10);
+         ++round) {
         QProcess driver;
         driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -329,7 +335,10 @@ TEST(KillLoop, EveryActionSurvivesAKillAtAnyMoment)
         ::kill(pid_t(driver.processId()), SIGKILL);
         driver.waitForFinished(10000);
         ++kills;
-        check(docs, readLog(logPath), f);
+        const History sofar = readLog(logPath);
+        drawn = sofar.drawn.size();
+        ended = sofar.ended.size();
+        check(docs, sofar, f);
     }
     const History hist = readLog(logPath);
     std::printf("kill loop: %d kills in %.1f s, %zu answers drawn, %zu runs ended\n", kills,

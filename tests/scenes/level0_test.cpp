@@ -437,7 +437,9 @@ TEST(Level0, DesktopOpeningClearsTheResumeRecordAndShowsCodes)
 TEST(Level0, DesktopResumeGoesOnToTheChapterListOnTheFirstScreenOnly)
 {
     const QByteArray record = R"({"select11":1,"select1":"烘焙食品","select2":3,"nowNum":5})";
-    Harness h(options("丙級檢定題庫", {{"LLLLL.json", record}}, Profile::Win));
+    // A record of this version: the folder's question ids are those of the current banks.
+    Harness h(
+        options("丙級檢定題庫", {{"LLLLL.json", record}, {"idsRenamed07700", "1"}}, Profile::Win));
     // The chapter list may carry the resume on into the quiz: the way there is what counts.
     QStringList shown;
     QObject::connect(&h.composer(), &Composer::sceneChanged, &h.composer(),

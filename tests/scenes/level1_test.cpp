@@ -40,6 +40,8 @@ Harness::Options options(Files files, Profile profile = Profile::Android)
     Harness::Options o;
     o.files = std::move(files);
     o.files.emplace_back(QStringLiteral("select0"), kLevelC.toUtf8());
+    // A folder of this version: its question ids and rows are those of the current banks.
+    o.files.emplace_back(QStringLiteral("idsRenamed07700"), "1");
     o.profile = profile;
     return o;
 }
@@ -106,9 +108,9 @@ QByteArray quizJson(const QString &prefix, int n, const QString &Q = QStringLite
 
 TEST(Level1, BankBookRowsCountsAndStarSummary)
 {
-    Harness h(options({{"saveProgress.json", R"({"07700_1_1":3,"07700_1_2":2,"14000_1_1":3})"},
-                       {"pastExam.json", R"({"07700_1_1":1,"07700_2_1":1})"},
-                       {"notebook.json", R"({"07700_2_3":"記下"})"}}));
+    Harness h(options({{"saveProgress.json", R"({"07700_1_101":3,"07700_1_102":2,"14000_1_1":3})"},
+                       {"pastExam.json", R"({"07700_1_101":1,"07700_2_101":1})"},
+                       {"notebook.json", R"({"07700_2_103":"記下"})"}}));
     Level1Scene *s = openBook(h, kLevelC, kBakery);
     ASSERT_TRUE(s);
     const auto chapters = chaptersOf(h, kLevelC, kBakery);
@@ -151,7 +153,7 @@ TEST(Level1, FirstVisitLeavesAnEmptyStarStore)
 // another layout, which a rewrite would replace with the store's own.
 TEST(Level1, EnteringAgainRewritesOnlyWhatChanged)
 {
-    Harness h(options({{"saveProgress.json", R"({"07700_1_1":3})"}}));
+    Harness h(options({{"saveProgress.json", R"({"07700_1_101":3})"}}));
     ASSERT_TRUE(openBook(h, kLevelC, kBakery));
     const QString summaryFile =
         cl::starSummaryFile(cl::bookCode(h.app().globals().input_level0ccc, kLevelC, kBakery));
@@ -183,10 +185,10 @@ TEST(Level1, EnteringAgainRewritesOnlyWhatChanged)
     // A star more: the summary follows, the star store stays as the quiz left it.
     QFile f(h.app().documentsDir() + "/saveProgress.json");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(R"({ "07700_1_1": 3, "07700_1_2": 1 })");
+    f.write(R"({ "07700_1_101": 3, "07700_1_102": 1 })");
     f.close();
     enterAgain();
-    EXPECT_EQ(h.readDocument("saveProgress.json"), R"({ "07700_1_1": 3, "07700_1_2": 1 })");
+    EXPECT_EQ(h.readDocument("saveProgress.json"), R"({ "07700_1_101": 3, "07700_1_102": 1 })");
     EXPECT_EQ(document(h, summaryFile).toObject().value("starCount").toInt(), 4);
 }
 
@@ -212,7 +214,7 @@ TEST(Level1, RowTapStartsTheQuizOnThatChapter)
 Files savedRun(const char *select0, const char *select1)
 {
     const QByteArray q =
-        R"({"N":"07700_1_%1","Q":"題目%1","A":"甲","B":"乙","C":"丙","D":"丁","R":"A"})";
+        R"({"N":"07700_1_10%1","Q":"題目%1","A":"甲","B":"乙","C":"丙","D":"丁","R":"A"})";
     return {{"continueQuizArray.json", "[" + QByteArray(q).replace("%1", "1") + "," +
                                            QByteArray(q).replace("%1", "2") + "]"},
             {"continueQuizSequence.json", "[[1,2,3,4],[4,3,2,1]]"},
@@ -336,7 +338,7 @@ TEST(Level1, RememberedRowIsHighlightedAndScrolledToThirdPlace)
 // edge and no further, and the buttons keep as much of the box below them as beside them.
 TEST(Level1, HeartsPanelStandsOnTheBoxOfItsCard)
 {
-    Harness h(options({{"pastExam.json", R"({"07700_1_1":1})"}}));
+    Harness h(options({{"pastExam.json", R"({"07700_1_101":1})"}}));
     Level1Scene *s = openBook(h, kLevelC, kBakery);
     DisplayObject *area = inRow(s, 0, "heartArea");
     ASSERT_TRUE(area);
@@ -365,7 +367,7 @@ TEST(Level1, HeartsPanelStandsOnTheBoxOfItsCard)
 
 TEST(Level1, HeartsPanelOfTheOverallRowCountsAndResetsTheWholeBookOnly)
 {
-    Harness h(options({{"pastExam.json", R"({"07700_1_1":1,"07700_3_2":1,"14000_1_1":1})"}}));
+    Harness h(options({{"pastExam.json", R"({"07700_1_101":1,"07700_3_102":1,"14000_1_1":1})"}}));
     Level1Scene *s = openBook(h, kLevelC, kBakery);
     DisplayObject *area = inRow(s, 0, "heartArea");
     ASSERT_TRUE(area);
@@ -393,7 +395,7 @@ TEST(Level1, HeartsPanelOfTheOverallRowCountsAndResetsTheWholeBookOnly)
 
 TEST(Level1, StarPressShowsTheExactFigureAndADraggedPressRestoresTheRow)
 {
-    Harness h(options({{"saveProgress.json", R"({"07700_1_1":3,"07700_1_2":1})"}}));
+    Harness h(options({{"saveProgress.json", R"({"07700_1_101":3,"07700_1_102":1})"}}));
     Level1Scene *s = openBook(h, kLevelC, kBakery);
     const auto chapters = chaptersOf(h, kLevelC, kBakery);
     DisplayObject *area = inRow(s, 1, "starArea");
@@ -415,7 +417,7 @@ TEST(Level1, StarPressShowsTheExactFigureAndADraggedPressRestoresTheRow)
 
 TEST(Level1, HeartsPanelYesStartsAQuizOfTheHeartedQuestions)
 {
-    Harness h(options({{"pastExam.json", R"({"07700_1_1":1,"07700_3_2":1})"}}));
+    Harness h(options({{"pastExam.json", R"({"07700_1_101":1,"07700_3_102":1})"}}));
     Level1Scene *s = openBook(h, kLevelC, kBakery);
     ASSERT_TRUE(tapInRow(h, s, 0, "heartArea"));
     ASSERT_TRUE(h.tap(QStringLiteral("YES")));
@@ -424,7 +426,7 @@ TEST(Level1, HeartsPanelYesStartsAQuizOfTheHeartedQuestions)
     for (const auto &q : h.app().globals().quizArray)
         ids << q.N;
     ids.sort();
-    EXPECT_EQ(ids, QStringList({"07700_1_1", "07700_3_2"}));
+    EXPECT_EQ(ids, QStringList({"07700_1_101", "07700_3_102"}));
 }
 
 TEST(Level1, CountsOfThreeDigitsStandClearOfTheIconsBesideThem)

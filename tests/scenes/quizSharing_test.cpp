@@ -399,6 +399,9 @@ TEST(QuizSharing, TheUploadMinimumCountsAnswerableQuestions)
             files.emplace_back("myQuiz_1700000000.json", mixedQuiz("1700000000", c.kinds));
         Harness h(options(server.baseUrl(), files));
         h.advance(400);
+        // The start's own request for question updates must be over, so that only the
+        // share's requests are counted below.
+        ASSERT_TRUE(h.waitUntil([&h] { return h.app().network().pendingCount() == 0; }));
         // The chapter list drops a quiz without a file: ask for the upload directly.
         uq::shareQuiz(h.app().context(), QStringLiteral("1700000000"), {});
         if (c.refusedWith) {

@@ -171,7 +171,10 @@ TEST(Startup, DesktopBuildFixesTheOrdersAndKeepsTheResumeRecordOnExit)
 {
     // Without a chapter row the record leads nowhere: the app stays on the book list.
     const QByteArray record = R"({"select11":2,"select1":"烘焙食品","nowNum":7})";
-    Harness h(withFiles({{"LLLLL.json", record}, {"select0", "丙級檢定題庫"}}, Profile::Win));
+    // A record of this version: the folder's question ids are those of the current banks.
+    Harness h(
+        withFiles({{"LLLLL.json", record}, {"select0", "丙級檢定題庫"}, {"idsRenamed07700", "1"}},
+                  Profile::Win));
     EXPECT_EQ(h.readDocument("setting_random_answer"), "1");
     EXPECT_EQ(h.readDocument("setting_random"), "1");
     vastelo::Globals &g = h.app().globals();
