@@ -19,7 +19,6 @@
 #include <chrono>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -83,11 +82,31 @@ http::response<http::string_body> messageOf(HttpResponse reply, bool keep)
 
 } // namespace
 
+namespace {
+
+// The bytes of `reply` on the wire, headers and body; `keep` leaves the connection open.
+std::string serialized(HttpResponse reply, bool keep)
+{
+    auto message = messageOf(std::move(reply), keep);
+    std::string out;
+    out.reserve(message.body().size() + 512);
+    http::serializer<false, http::string_body> serializer{message};
+    error_code error;
+    do {
+        serializer.next(error, [&](error_code &, const auto &buffers) {
+            for (const auto buffer : beast::buffers_range_ref(buffers))
+                out.append(static_cast<const char *>(buffer.data()), buffer.size());
+            serializer.consume(beast::buffer_bytes(buffers));
+        });
+    } while (!error && !serializer.is_done());
+    return out;
+}
+
+} // namespace
+
 std::string wireReply(HttpResponse reply)
 {
-    std::ostringstream out;
-    out << messageOf(std::move(reply), true);
-    return std::move(out).str();
+    return serialized(std::move(reply), true);
 }
 
 // Counts open connections per client address for the caps; sessions take a place when they
@@ -200,7 +219,7 @@ public:
 
     ~Session()
     {
-        m_server.counter.give(m_peer);
+        releaseSlot();
         m_server.forget(this);
     }
 
@@ -532,40 +551,39 @@ private:
         }
         const bool keep = m_keepAlive && !reply.close && !m_server.stopping;
         const bool unread = reply.close;
-        auto message =
-            std::make_shared<http::response<http::string_body>>(messageOf(std::move(reply), keep));
-        arm(Clock::now() + kWriteDeadline);
-        http::async_write(
-            m_stream, *message,
-            [self = shared_from_this(), message, keep, unread](error_code error, std::size_t) {
-                self->afterWrite(error, keep, unread);
-            });
+        write(std::make_shared<const std::string>(serialized(std::move(reply), keep)), keep,
+              unread);
     }
 
     // Writes a reply kept in its bytes; the connection stays open.
     void respondWith(std::shared_ptr<const std::string> wire)
     {
-        // Written at once when the socket takes it all, as it nearly always does; the rest, if
-        // any, when the socket has room.
+        write(std::move(wire), true, false);
+    }
+
+    // Writes a reply's bytes at once when the socket takes them all, as it nearly always does,
+    // so that what follows (the next request, or the close) happens in the same turn; the rest,
+    // if any, when the socket has room.
+    void write(std::shared_ptr<const std::string> bytes, bool keep, bool unread)
+    {
         error_code error;
-        const std::size_t sent = m_stream.write_some(net::buffer(*wire), error);
+        const std::size_t sent = m_stream.write_some(net::buffer(*bytes), error);
         if (error && error != net::error::would_block && error != net::error::try_again)
             return close();
-        if (!error && sent == wire->size()) {
+        if (!error && sent == bytes->size()) {
             // Pipelined requests wait for the loop, so that they cannot stack up on the stack.
-            if (m_buffer.size() > 0)
-                return net::post(
-                    m_stream.get_executor(),
-                    beast::bind_front_handler(&Session::awaitRequest, shared_from_this()));
-            return awaitRequest();
+            if (keep && !unread && m_buffer.size() > 0)
+                return net::post(m_stream.get_executor(), [self = shared_from_this()] {
+                    self->afterWrite({}, true, false);
+                });
+            return afterWrite({}, keep, unread);
         }
         arm(Clock::now() + kWriteDeadline);
-        const auto bytes = net::buffer(*wire) + (error ? 0 : sent);
+        const auto rest = net::buffer(*bytes) + (error ? 0 : sent);
         net::async_write(
-            m_stream, bytes,
-            [self = shared_from_this(), wire = std::move(wire)](error_code error, std::size_t) {
-                self->afterWrite(error, true, false);
-            });
+            m_stream, rest,
+            [self = shared_from_this(), bytes = std::move(bytes), keep,
+             unread](error_code error, std::size_t) { self->afterWrite(error, keep, unread); });
     }
 
     void afterWrite(error_code error, bool keep, bool unread)
@@ -611,9 +629,21 @@ private:
         m_stream.shutdown(tcp::socket::shutdown_send, ignored);
         m_stream.close(ignored);
         m_closed = true;
+        releaseSlot();
         disarm();
         // Lets go of the session now rather than when the timer would have woken.
         m_timer.cancel();
+    }
+
+    // Gives back the connection's place under the caps as soon as it is closed, rather than
+    // once the last handler lets go of the session: a client that opens its next connection
+    // right after reading a reply must not find its previous one still counted.
+    void releaseSlot()
+    {
+        if (!m_counted)
+            return;
+        m_counted = false;
+        m_server.counter.give(m_peer);
     }
 
     // Beast needs a body limit before the headers tell which path is asked; the path's own
@@ -637,6 +667,7 @@ private:
     bool m_answered = true;
     bool m_timedOut = false;
     bool m_closed = false;
+    bool m_counted = true; // holds a place in the connection counter
     Clock::time_point m_deadline;
     Expiry m_expiry = Expiry::None;
     bool m_timerWaiting = false;
