@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Quiz downloads from vastelo-server beside nginx serving the same file from disk, both
 # measured with wrk on loopback, the server at its default thread settings. Prints requests
-# per second of each and, last, their ratio (server / nginx; the goal is at least 1.0).
+# per second of each and, last, their ratio (server / nginx; the goal is at least 1.0). The two
+# are measured in turns, ROUNDS times each, the order swapped every round, so that a change in
+# the machine's load meets both alike; each round gives the ratio of its two runs, and the
+# figure is the median of those.
 #
 #   server/bench/download_bench.sh [BUILD_DIR]      (default: build)
 #
-# Environment: DURATION (seconds per run, default 10), CONNECTIONS (default 64), WRK_THREADS
-# (default 4), QUESTIONS (questions in the quiz, default 50). Needs wrk, nginx and curl
+# Environment: DURATION (seconds per run, default 10), ROUNDS (runs of each, default 3),
+# CONNECTIONS (default 64), WRK_THREADS (default 4), QUESTIONS (questions in the quiz, default
+# 50). Needs wrk, nginx and curl
 # (scripts/setup.sh installs them). Not run by ctest.
 set -euo pipefail
 
@@ -14,6 +18,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 server_bin="$build/server/vastelo-server"
 duration=${DURATION:-10}
+rounds=${ROUNDS:-3}
 connections=${CONNECTIONS:-64}
 wrk_threads=${WRK_THREADS:-4}
 questions=${QUESTIONS:-50}
@@ -96,10 +101,13 @@ http {
 CONF
 "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
+nginx_url="http://127.0.0.1:$nginx_port/apps/quiz/uploadedQuiz/$code.json"
 for _ in $(seq 100); do
-  curl -fsS -o /dev/null "http://127.0.0.1:$nginx_port/apps/quiz/uploadedQuiz/$code.json" 2>/dev/null && break
+  curl -fsS -o /dev/null "$nginx_url" 2>/dev/null && break
   sleep 0.05
 done
+curl -fsS -o "$work/from-nginx" "$nginx_url" && cmp -s "$quiz" "$work/from-nginx" ||
+  { echo "bench: nginx does not serve the quiz" >&2; cat "$work/nginx/logs/error.log" >&2; exit 1; }
 
 measure() {
   wrk -t "$wrk_threads" -c "$connections" -d "${duration}s" -H "Cache-Control: no-cache" "$1" |
@@ -107,14 +115,35 @@ measure() {
   awk '/^Requests\/sec:/ { print $2 }' "$work/wrk.out"
 }
 
-size=$(wc -c <"$quiz")
-echo "bench: quiz of $questions questions, $size bytes; wrk -t$wrk_threads -c$connections -d${duration}s" >&2
-echo "bench: vastelo-server" >&2
-server_rps=$(measure "$base/uploadedQuiz/$code.json")
-echo "bench: nginx" >&2
-nginx_rps=$(measure "http://127.0.0.1:$nginx_port/apps/quiz/uploadedQuiz/$code.json")
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-awk -v s="$server_rps" -v n="$nginx_rps" 'BEGIN {
-  printf "vastelo-server %.0f requests/s, nginx %.0f requests/s\n", s, n
-  printf "ratio %.2f (goal 1.0)\n", s / n
-}'
+size=$(wc -c <"$quiz")
+echo "bench: quiz of $questions questions, $size bytes; wrk -t$wrk_threads -c$connections -d${duration}s, $rounds rounds" >&2
+server_runs=()
+nginx_runs=()
+for ((round = 1; round <= rounds; round++)); do
+  for who in $( ((round % 2)) && echo "server nginx" || echo "nginx server"); do
+    if [ "$who" = server ]; then
+      echo "bench: round $round, vastelo-server" >&2
+      server_runs+=("$(measure "$base/uploadedQuiz/$code.json")")
+    else
+      echo "bench: round $round, nginx" >&2
+      nginx_runs+=("$(measure "$nginx_url")")
+    fi
+  done
+done
+round_ratios=()
+for ((i = 0; i < rounds; i++)); do
+  round_ratios+=("$(awk -v s="${server_runs[i]}" -v n="${nginx_runs[i]}" 'BEGIN {
+    if (n <= 0) { print "bench: nginx answered nothing" > "/dev/stderr"; exit 1 }
+    printf "%.2f", s / n }')")
+done
+server_rps=$(printf '%s\n' "${server_runs[@]}" | median)
+nginx_rps=$(printf '%s\n' "${nginx_runs[@]}" | median)
+ratio=$(printf '%s\n' "${round_ratios[@]}" | median)
+
+echo "vastelo-server runs: ${server_runs[*]} requests/s"
+echo "nginx runs: ${nginx_runs[*]} requests/s"
+echo "ratio of each round: ${round_ratios[*]}"
+printf 'vastelo-server %.0f requests/s, nginx %.0f requests/s (medians)\n' "$server_rps" "$nginx_rps"
+printf 'ratio %.2f (goal 1.0)\n' "$ratio"

@@ -11,6 +11,9 @@
 namespace vastelo::server {
 namespace {
 
+// What each I/O thread keeps of whole download replies, beside the shared quiz cache.
+constexpr std::size_t kThreadReplyBytes = 2 * 1024 * 1024;
+
 HttpResponse json(std::string body)
 {
     HttpResponse response;
@@ -103,7 +106,8 @@ ContentServer::ContentServer(const Options &options, Store &store)
                                {Path::Report, {"GET", "POST"}, kMaxFormBodyBytes},
                                {Path::Feedback, {"GET", "POST"}, kMaxFormBodyBytes}},
       m_countLimit(options.countPerMinute), m_uploadLimit(options.uploadPerMinute),
-      m_reportLimit(options.reportsPerMinute), m_http(options, *this)
+      m_reportLimit(options.reportsPerMinute), m_http(options, *this),
+      m_threadReplies(m_http.ioThreads())
 {}
 
 const ContentServer::Route *ContentServer::routeOf(const std::string &path,
@@ -165,7 +169,7 @@ Admission ContentServer::admit(const HttpRequest &request)
              request.method == "POST" && !m_reportLimit.allow(request.client))
         admission.reply = tooMany(m_reportLimit, "reports");
     else if (route->path == Path::Download)
-        admission.reply = cachedDownload(request);
+        cachedDownload(request, admission);
     admission.maxBody = request.method == "POST" ? route->maxBody : 0;
     return admission;
 }
@@ -245,20 +249,44 @@ HttpResponse ContentServer::upload(const HttpRequest &request)
     return text("OK");
 }
 
-std::optional<HttpResponse> ContentServer::cachedDownload(const HttpRequest &request)
+void ContentServer::cachedDownload(const HttpRequest &request, Admission &admission)
 {
     std::string name;
     routeOf(request.path, &name);
     const auto code = parseShareCode(name);
     const auto stamp = m_store.commitStamp();
     if (!code || !stamp)
-        return std::nullopt;
+        return;
+    if (!request.keepAlive || !request.range.empty() ||
+        request.ioThread >= m_threadReplies.size()) {
+        const auto quiz = m_quizzes.get(*code, *stamp);
+        if (!quiz)
+            return;
+        HttpResponse response = json(*quiz);
+        applyRange(request.range, response);
+        admission.reply = std::move(response);
+        return;
+    }
+    ThreadReplies &mine = m_threadReplies[request.ioThread];
+    if (mine.stamp != *stamp) {
+        mine.stamp = *stamp;
+        mine.wires.clear();
+        mine.bytes = 0;
+    }
+    if (const auto found = mine.wires.find(*code); found != mine.wires.end()) {
+        admission.wire = found->second;
+        return;
+    }
     const auto quiz = m_quizzes.get(*code, *stamp);
     if (!quiz)
-        return std::nullopt;
-    HttpResponse response = json(*quiz);
-    applyRange(request.range, response);
-    return response;
+        return;
+    // Each thread makes its own copy, so that no reference count is shared between threads.
+    auto wire = std::make_shared<const std::string>(wireReply(json(*quiz)));
+    if (mine.bytes + wire->size() <= kThreadReplyBytes) {
+        mine.bytes += wire->size();
+        mine.wires.emplace(*code, wire);
+    }
+    admission.wire = std::move(wire);
 }
 
 HttpResponse ContentServer::download(const HttpRequest &request, const std::string &name)

@@ -8,7 +8,10 @@
 #include "rate_limiter.h"
 #include "store.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vastelo::server {
@@ -45,9 +48,9 @@ private:
     HttpResponse count(const HttpRequest &request);
     HttpResponse upload(const HttpRequest &request);
     HttpResponse download(const HttpRequest &request, const std::string &code);
-    // A download answered from memory, when the cache holds the quiz under the database's
-    // current commit stamp.
-    std::optional<HttpResponse> cachedDownload(const HttpRequest &request);
+    // Answers a download from memory when the cache holds the quiz under the database's
+    // current commit stamp; leaves `admission` as it is otherwise.
+    void cachedDownload(const HttpRequest &request, Admission &admission);
     HttpResponse corrections(const HttpRequest &request);
     HttpResponse health();
     HttpResponse form(const HttpRequest &request, Path path);
@@ -60,6 +63,16 @@ private:
     RateLimiter m_reportLimit;
     QuizCache m_quizzes;
     HttpServer m_http;
+
+    // Whole download replies, headers and body, kept by each I/O thread for itself: a download
+    // answered from here takes no lock and touches no memory that another thread writes.
+    // Valid under one commit stamp, like the quiz cache they are made from.
+    struct alignas(64) ThreadReplies {
+        std::string stamp;
+        std::size_t bytes = 0;
+        std::unordered_map<std::int64_t, std::shared_ptr<const std::string>> wires;
+    };
+    std::vector<ThreadReplies> m_threadReplies; // one per I/O thread, used by that thread alone
 };
 
 } // namespace vastelo::server

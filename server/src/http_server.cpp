@@ -31,6 +31,12 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
 using boost::system::error_code;
+using Clock = std::chrono::steady_clock;
+// Sockets and timers bound to their own event loop's executor type: no type-erased executor
+// is copied on every operation.
+using Executor = net::io_context::executor_type;
+using Socket = net::basic_stream_socket<tcp, Executor>;
+using Timer = net::basic_waitable_timer<Clock, net::wait_traits<Clock>, Executor>;
 using std::chrono::seconds;
 
 constexpr int kListenBacklog = 1024;
@@ -47,7 +53,7 @@ constexpr std::string_view kBusyReply =
     "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
     "Content-Length: 5\r\nConnection: close\r\nRetry-After: 1\r\n\r\nError";
 
-std::string peerAddress(const tcp::socket &socket)
+std::string peerAddress(const Socket &socket)
 {
     error_code error;
     const auto endpoint = socket.remote_endpoint(error);
@@ -56,7 +62,52 @@ std::string peerAddress(const tcp::socket &socket)
     return normaliseAddress(endpoint.address().to_string()).value_or("unknown");
 }
 
+// The message written for `reply`; `keep` leaves the connection open.
+http::response<http::string_body> messageOf(HttpResponse reply, bool keep)
+{
+    http::response<http::string_body> message;
+    message.version(11);
+    message.result(static_cast<unsigned>(reply.status));
+    message.set(http::field::content_type, reply.contentType);
+    // Every reply says what it is and must be taken as that: quizzes and corrections are
+    // JSON written by users and makers, never to be sniffed into something a browser runs.
+    message.set("X-Content-Type-Options", "nosniff");
+    for (const auto &[name, value] : reply.headers)
+        message.set(name, value);
+    message.body() = std::move(reply.body);
+    message.keep_alive(keep);
+    message.prepare_payload();
+    return message;
+}
+
 } // namespace
+
+namespace {
+
+// The bytes of `reply` on the wire, headers and body; `keep` leaves the connection open.
+std::string serialized(HttpResponse reply, bool keep)
+{
+    auto message = messageOf(std::move(reply), keep);
+    std::string out;
+    out.reserve(message.body().size() + 512);
+    http::serializer<false, http::string_body> serializer{message};
+    error_code error;
+    do {
+        serializer.next(error, [&](error_code &, const auto &buffers) {
+            for (const auto buffer : beast::buffers_range_ref(buffers))
+                out.append(static_cast<const char *>(buffer.data()), buffer.size());
+            serializer.consume(beast::buffer_bytes(buffers));
+        });
+    } while (!error && !serializer.is_done());
+    return out;
+}
+
+} // namespace
+
+std::string wireReply(HttpResponse reply)
+{
+    return serialized(std::move(reply), true);
+}
 
 // Counts open connections per client address for the caps; sessions take a place when they
 // are accepted and give it back when they end.
@@ -110,23 +161,27 @@ public:
     }
 
     // One event loop per I/O thread, each run by its thread alone: a single loop shared by
-    // all threads makes its one reactor the bottleneck under load.
+    // all threads makes its one reactor the bottleneck under load. By default one thread per
+    // two processor cores: a thread's work per request is small beside the kernel's, and a
+    // thread holding more connections takes several ready ones per wake-up instead of
+    // sleeping and waking for each; the other cores are left to the network stack and the
+    // database pool.
     static std::vector<std::unique_ptr<net::io_context>> makeLoops(unsigned count)
     {
         if (count == 0)
-            count = std::max(1u, std::thread::hardware_concurrency());
+            count = std::max(1u, std::thread::hardware_concurrency() / 2);
         std::vector<std::unique_ptr<net::io_context>> out;
         for (unsigned i = 0; i < count; ++i)
             out.push_back(std::make_unique<net::io_context>(1));
         return out;
     }
 
-    // The loop of the next accepted connection, in turn.
-    net::io_context &nextLoop() { return *loops[nextLoopIndex++ % loops.size()]; }
+    // The I/O thread of the next accepted connection, in turn.
+    unsigned nextLoop() { return static_cast<unsigned>(nextLoopIndex++ % loops.size()); }
 
     bool bind();
     void accept();
-    void refuseConnection(tcp::socket socket, const std::string &address, const std::string &why);
+    void refuseConnection(Socket socket, const std::string &address, const std::string &why);
     void logRefusal(const std::string &kind, const std::string &line) { refusals.log(kind, line); }
 
     void enroll(const std::shared_ptr<Session> &session);
@@ -153,19 +208,27 @@ public:
 // pool and writes the reply. Everything of a session runs on the thread of its event loop.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(HttpServer::Impl &server, tcp::socket socket, std::string peer)
+    Session(HttpServer::Impl &server, Socket socket, std::string peer, unsigned ioThread)
         : m_server(server), m_stream(std::move(socket)), m_timer(m_stream.get_executor()),
-          m_peer(std::move(peer))
+          m_peer(std::move(peer)), m_ioThread(ioThread),
+          m_tick(seconds(
+              std::max(1u, std::min({server.options.headerSeconds, server.options.bodySeconds,
+                                     server.options.idleSeconds,
+                                     static_cast<unsigned>(kWorkDeadline.count())}))))
     {}
 
     ~Session()
     {
-        m_server.counter.give(m_peer);
+        releaseSlot();
         m_server.forget(this);
     }
 
     void start()
     {
+        // Replies are first written straight away (see respondWith): a full socket buffer must
+        // say so instead of blocking the I/O thread.
+        error_code ignored;
+        m_stream.non_blocking(true, ignored);
         net::dispatch(m_stream.get_executor(),
                       beast::bind_front_handler(&Session::awaitRequest, shared_from_this()));
     }
@@ -190,11 +253,10 @@ private:
         if (m_buffer.size() > 0)
             return readHeader();
         m_idle = true;
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Clock::now();
         m_headerStart = now;
         arm(now + seconds(m_firstRequest ? m_server.options.headerSeconds
                                          : m_server.options.idleSeconds));
-        m_stream.expires_never();
         m_stream.async_read_some(m_buffer.prepare(4096), [self = shared_from_this()](
                                                              error_code error, std::size_t bytes) {
             if (error)
@@ -213,35 +275,83 @@ private:
         // A kept-alive client's header deadline runs from its first byte; a new connection's
         // from the accept. It does not restart with every byte.
         if (!m_firstRequest)
-            m_headerStart = std::chrono::steady_clock::now();
+            m_headerStart = Clock::now();
         m_firstRequest = false;
         arm(m_headerStart + seconds(m_server.options.headerSeconds));
-        m_stream.expires_never();
+        // A request whose headers came whole in one read, as nearly all do, is parsed at once
+        // instead of by a round through the event loop.
+        if (m_buffer.size() > 0) {
+            error_code error;
+            m_buffer.consume(m_parser->put(m_buffer.data(), error));
+            if (error != http::error::need_more)
+                return onHeader(error);
+        }
         http::async_read_header(
             m_stream, m_buffer, *m_parser,
             [self = shared_from_this()](error_code error, std::size_t) { self->onHeader(error); });
     }
 
-    // Starts the deadline of the read that follows: when it passes first, the read is
-    // cancelled and ends with `m_timedOut` set, so that a 408 can still be written.
-    void arm(std::chrono::steady_clock::time_point deadline)
+    // What passing the current deadline does.
+    enum class Expiry {
+        None,
+        CancelIo, // the read or write in progress ends with `m_timedOut` set
+        WorkLate, // the work pool took too long: 503
+    };
+
+    // Starts the deadline of the read or write that follows: when it passes first, the
+    // operation is cancelled and ends with `m_timedOut` set, so that a 408 can still be written.
+    void arm(Clock::time_point deadline) { setDeadline(deadline, Expiry::CancelIo); }
+
+    void disarm() { m_expiry = Expiry::None; }
+
+    // One deadline at a time. The timer is only started anew when it would wake too late:
+    // it never sleeps longer than `m_tick`, the shortest span any later deadline is set to,
+    // so deadlines that move on with every request cost no timer operation at all.
+    void setDeadline(Clock::time_point deadline, Expiry expiry)
     {
+        m_deadline = deadline;
+        m_expiry = expiry;
         m_timedOut = false;
+        if (!m_timerWaiting || m_timerAt > deadline)
+            startTimer(std::min(deadline, Clock::now() + m_tick));
+    }
+
+    void startTimer(Clock::time_point at)
+    {
+        m_timerWaiting = true;
+        m_timerAt = at;
         const unsigned generation = ++m_generation;
-        m_timer.expires_at(deadline);
+        m_timer.expires_at(at);
         m_timer.async_wait([self = shared_from_this(), generation](error_code error) {
             if (error || generation != self->m_generation)
                 return;
-            self->m_timedOut = true;
-            error_code ignored;
-            self->m_stream.socket().cancel(ignored);
+            self->m_timerWaiting = false;
+            self->onTimer();
         });
     }
 
-    void disarm()
+    void onTimer()
     {
-        ++m_generation;
-        m_timer.cancel();
+        if (m_expiry == Expiry::None || m_closed)
+            return;
+        const auto now = Clock::now();
+        if (now < m_deadline)
+            return startTimer(std::min(m_deadline, now + m_tick));
+        const Expiry expiry = m_expiry;
+        m_expiry = Expiry::None;
+        if (expiry == Expiry::CancelIo) {
+            m_timedOut = true;
+            error_code ignored;
+            m_stream.cancel(ignored);
+        } else if (!m_answered) {
+            m_answered = true;
+            HttpResponse late = HttpResponse::refusal(
+                503, "Error", "slow work", "no answer within the deadline of the work pool");
+            // The work goes on and its result is dropped; closing keeps it from being taken
+            // for the answer to a next request on this connection.
+            late.close = true;
+            respond(std::move(late));
+        }
     }
 
     void onHeader(error_code error)
@@ -305,7 +415,11 @@ private:
             return respond(std::move(reply));
         }
 
+        m_request.keepAlive = m_keepAlive && !hasBody && !m_server.stopping;
+        m_request.ioThread = m_ioThread;
         Admission admission = m_server.service.admit(m_request);
+        if (admission.wire && m_request.keepAlive)
+            return respondWith(std::move(admission.wire));
         if (admission.reply) {
             if (hasBody)
                 admission.reply->close = true; // its body stays unread
@@ -331,7 +445,7 @@ private:
     {
         auto reply =
             std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-        m_stream.expires_after(kWriteDeadline);
+        arm(Clock::now() + kWriteDeadline);
         http::async_write(m_stream, *reply,
                           [self = shared_from_this(), reply](error_code error, std::size_t) {
                               if (error)
@@ -342,8 +456,7 @@ private:
 
     void readBody()
     {
-        arm(std::chrono::steady_clock::now() + seconds(m_server.options.bodySeconds));
-        m_stream.expires_never();
+        arm(Clock::now() + seconds(m_server.options.bodySeconds));
         http::async_read(
             m_stream, m_buffer, *m_parser,
             [self = shared_from_this()](error_code error, std::size_t) { self->onBody(error); });
@@ -373,19 +486,7 @@ private:
     void dispatchWork()
     {
         m_answered = false;
-        const unsigned generation = ++m_generation;
-        m_timer.expires_after(kWorkDeadline);
-        m_timer.async_wait([self = shared_from_this(), generation](error_code error) {
-            if (error || generation != self->m_generation || self->m_answered)
-                return;
-            self->m_answered = true;
-            HttpResponse late = HttpResponse::refusal(
-                503, "Error", "slow work", "no answer within the deadline of the work pool");
-            // The work goes on and its result is dropped; closing keeps it from being taken
-            // for the answer to a next request on this connection.
-            late.close = true;
-            self->respond(std::move(late));
-        });
+        setDeadline(Clock::now() + kWorkDeadline, Expiry::WorkLate);
         // The session keeps what the log needs; the work gets the body.
         std::string body = std::move(m_request.body);
         HttpRequest request = m_request;
@@ -442,38 +543,58 @@ private:
                        reply.kind.empty() ? "HTTP " + std::to_string(reply.status) : reply.kind,
                        reply.reason.empty() ? "HTTP status " + std::to_string(reply.status)
                                             : reply.reason);
-        auto message = std::make_shared<http::response<http::string_body>>();
-        message->version(11);
-        message->result(static_cast<unsigned>(reply.status));
-        message->set(http::field::content_type, reply.contentType);
-        // Every reply says what it is and must be taken as that: quizzes and corrections are
-        // JSON written by users and makers, never to be sniffed into something a browser runs.
-        message->set("X-Content-Type-Options", "nosniff");
-        for (const auto &[name, value] : reply.headers)
-            message->set(name, value);
         // A reply to HEAD has no body; it is refused anyway, and closing spares the client from
         // guessing where the next reply starts.
         if (m_request.method == "HEAD") {
             reply.body.clear();
             reply.close = true;
         }
-        message->body() = std::move(reply.body);
         const bool keep = m_keepAlive && !reply.close && !m_server.stopping;
-        message->keep_alive(keep);
-        message->prepare_payload();
-        m_stream.expires_after(kWriteDeadline);
         const bool unread = reply.close;
-        http::async_write(
-            m_stream, *message,
-            [self = shared_from_this(), message, keep, unread](error_code error, std::size_t) {
-                if (error)
-                    return self->close();
-                if (unread)
-                    return self->lingerAndClose();
-                if (!keep)
-                    return self->close();
-                self->awaitRequest();
-            });
+        write(std::make_shared<const std::string>(serialized(std::move(reply), keep)), keep,
+              unread);
+    }
+
+    // Writes a reply kept in its bytes; the connection stays open.
+    void respondWith(std::shared_ptr<const std::string> wire)
+    {
+        write(std::move(wire), true, false);
+    }
+
+    // Writes a reply's bytes at once when the socket takes them all, as it nearly always does,
+    // so that what follows (the next request, or the close) happens in the same turn; the rest,
+    // if any, when the socket has room.
+    void write(std::shared_ptr<const std::string> bytes, bool keep, bool unread)
+    {
+        error_code error;
+        const std::size_t sent = m_stream.write_some(net::buffer(*bytes), error);
+        if (error && error != net::error::would_block && error != net::error::try_again)
+            return close();
+        if (!error && sent == bytes->size()) {
+            // Pipelined requests wait for the loop, so that they cannot stack up on the stack.
+            if (keep && !unread && m_buffer.size() > 0)
+                return net::post(m_stream.get_executor(), [self = shared_from_this()] {
+                    self->afterWrite({}, true, false);
+                });
+            return afterWrite({}, keep, unread);
+        }
+        arm(Clock::now() + kWriteDeadline);
+        const auto rest = net::buffer(*bytes) + (error ? 0 : sent);
+        net::async_write(
+            m_stream, rest,
+            [self = shared_from_this(), bytes = std::move(bytes), keep,
+             unread](error_code error, std::size_t) { self->afterWrite(error, keep, unread); });
+    }
+
+    void afterWrite(error_code error, bool keep, bool unread)
+    {
+        if (error)
+            return close();
+        if (unread)
+            return lingerAndClose();
+        if (!keep)
+            return close();
+        awaitRequest();
     }
 
     // After a refusal that left part of the request unread: closing at once would reset the
@@ -482,8 +603,8 @@ private:
     void lingerAndClose()
     {
         error_code ignored;
-        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        m_stream.expires_after(kLinger);
+        m_stream.shutdown(tcp::socket::shutdown_send, ignored);
+        arm(Clock::now() + kLinger);
         m_buffer.clear();
         linger(0);
     }
@@ -505,9 +626,24 @@ private:
     void close()
     {
         error_code ignored;
-        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        m_stream.close();
+        m_stream.shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream.close(ignored);
+        m_closed = true;
+        releaseSlot();
         disarm();
+        // Lets go of the session now rather than when the timer would have woken.
+        m_timer.cancel();
+    }
+
+    // Gives back the connection's place under the caps as soon as it is closed, rather than
+    // once the last handler lets go of the session: a client that opens its next connection
+    // right after reading a reply must not find its previous one still counted.
+    void releaseSlot()
+    {
+        if (!m_counted)
+            return;
+        m_counted = false;
+        m_server.counter.give(m_peer);
     }
 
     // Beast needs a body limit before the headers tell which path is asked; the path's own
@@ -515,20 +651,28 @@ private:
     static constexpr std::size_t kMaxBodyLimit = 1024 * 1024;
 
     HttpServer::Impl &m_server;
-    beast::tcp_stream m_stream;
-    net::steady_timer m_timer;
+    Socket m_stream;
+    Timer m_timer;
     const std::string m_peer;
+    const unsigned m_ioThread;
+    const Clock::duration m_tick;
     beast::flat_buffer m_buffer{kMaxHeaderBytes + 64 * 1024};
     std::optional<http::request_parser<http::string_body>> m_parser;
     HttpRequest m_request;
-    std::chrono::steady_clock::time_point m_headerStart = std::chrono::steady_clock::now();
+    Clock::time_point m_headerStart = Clock::now();
     std::size_t m_bodyLimit = kMaxBodyLimit;
     bool m_keepAlive = true;
     bool m_firstRequest = true;
     bool m_idle = false;
     bool m_answered = true;
     bool m_timedOut = false;
-    unsigned m_generation = 0; // tells the current deadline from earlier ones
+    bool m_closed = false;
+    bool m_counted = true; // holds a place in the connection counter
+    Clock::time_point m_deadline;
+    Expiry m_expiry = Expiry::None;
+    bool m_timerWaiting = false;
+    Clock::time_point m_timerAt;
+    unsigned m_generation = 0; // tells the timer's current wait from earlier ones
 };
 
 bool HttpServer::Impl::bind()
@@ -556,7 +700,9 @@ bool HttpServer::Impl::bind()
 
 void HttpServer::Impl::accept()
 {
-    acceptor.async_accept(nextLoop(), [this](error_code error, tcp::socket socket) {
+    const unsigned ioThread = nextLoop();
+    acceptor.async_accept(loops[ioThread]->get_executor(), [this, ioThread](error_code error,
+                                                                            Socket socket) {
         if (error == net::error::operation_aborted || !acceptor.is_open())
             return;
         if (!error) {
@@ -566,7 +712,7 @@ void HttpServer::Impl::accept()
             const std::string full = counter.take(peer, proxies.isTrusted(peer));
             if (full.empty()) {
                 auto session =
-                    std::make_shared<Session>(*this, std::move(socket), std::move(peer));
+                    std::make_shared<Session>(*this, std::move(socket), std::move(peer), ioThread);
                 enroll(session);
                 session->start();
             } else {
@@ -581,7 +727,7 @@ void HttpServer::Impl::accept()
     });
 }
 
-void HttpServer::Impl::refuseConnection(tcp::socket socket, const std::string &address,
+void HttpServer::Impl::refuseConnection(Socket socket, const std::string &address,
                                         const std::string &why)
 {
     logRefusal("connection cap", "refused connection from " + address + ": 503 " + why);
@@ -622,6 +768,11 @@ bool HttpServer::bind()
 int HttpServer::port() const
 {
     return m_impl->port;
+}
+
+unsigned HttpServer::ioThreads() const
+{
+    return static_cast<unsigned>(m_impl->loops.size());
 }
 
 void HttpServer::serve()

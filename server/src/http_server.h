@@ -28,11 +28,18 @@ struct Admission {
     // Set when the request is answered at once, without the work pool: refused (unknown
     // path, method, rate limit...) or served from memory.
     std::optional<HttpResponse> reply;
+    // Set instead of `reply` for a reply already in its bytes (see wireReply), written as it
+    // stands; only for requests with `keepAlive` set.
+    std::shared_ptr<const std::string> wire;
     // The largest body this request may carry; 0 for requests without one.
     std::size_t maxBody = 0;
 };
 
 // What the HTTP layer serves. Both functions may be called from several threads at once.
+// The bytes written for `reply` as a 200-class answer on a connection that stays open, headers
+// and body. A reply kept in this form is written again without being built again.
+std::string wireReply(HttpResponse reply);
+
 class HttpService {
 public:
     virtual ~HttpService() = default;
@@ -56,6 +63,9 @@ public:
     // is the bound port, also when the options asked for 0.
     bool bind();
     int port() const;
+
+    // The number of I/O threads, fixed at construction.
+    unsigned ioThreads() const;
 
     // Serves until `stop()`; returns once the requests in progress have been answered.
     void serve();

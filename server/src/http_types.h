@@ -21,6 +21,11 @@ struct HttpRequest {
     std::string ownerToken;  // the X-Owner-Token header, empty when absent
     std::string range;       // the Range header, empty when absent
     std::string body;
+    // The reply may leave the connection open: the client keeps it alive, sent no body and
+    // the server is not stopping.
+    bool keepAlive = false;
+    // Which of the server's I/O threads reads the request (0 to HttpServer::ioThreads() - 1).
+    unsigned ioThread = 0;
 };
 
 struct HttpResponse {

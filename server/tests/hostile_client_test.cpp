@@ -296,6 +296,19 @@ TEST_P(HostileClientTest, IdleKeptAliveConnectionsAreClosed)
     EXPECT_TRUE(connection.closedWithin(4s));
 }
 
+TEST_P(HostileClientTest, AKeptAliveConnectionsNextHeadersHaveTheirOwnDeadline)
+{
+    // The idle deadline is far; the headers of the next request, once begun, are not.
+    auto server = startServer({"--idle-timeout", "20", "--header-timeout", "1"});
+    RawConnection connection(server->port());
+    ASSERT_TRUE(connection.send(get("/health")));
+    EXPECT_EQ(statusOf(connection.reply()), 200);
+    ASSERT_TRUE(connection.send("GET /health HTTP/1.1\r\nX-Slow: "));
+    const std::string reply = connection.reply(4s);
+    EXPECT_EQ(statusOf(reply), 408) << reply;
+    EXPECT_TRUE(connection.closedWithin(2s));
+}
+
 TEST_P(HostileClientTest, OpenConnectionsAreCappedPerClientAndInTotal)
 {
     auto server = startServer({"--max-connections-per-client", "4", "--max-connections", "8",

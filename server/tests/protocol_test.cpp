@@ -2,6 +2,7 @@
 
 #include "db_dump.h"
 #include "engine_test.h"
+#include "raw_connection.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -47,6 +48,49 @@ TEST_P(ProtocolTest, CodeUploadAndDownloadGiveBackTheSameBytes)
 
     // The database holds only the token's hash, never the token.
     EXPECT_EQ(dumpDatabase(database()).find(issued.token), std::string::npos);
+}
+
+TEST_P(ProtocolTest, ADownloadIsTheSameBytesFromTheDatabaseAndFromMemory)
+{
+    // One I/O thread, so that every request below meets the same memory.
+    auto server = startServer({"--io-threads", "1"});
+    auto client = server->client();
+    const IssuedCode issued = requestCode(*client);
+    const std::string quiz = quizJson(8, 30, "同一份");
+    ASSERT_EQ(uploadQuiz(*client, issued.code + ".json", quiz, issued.token)->status, 200);
+
+    const std::string request =
+        "GET /apps/quiz/uploadedQuiz/" + issued.code + ".json HTTP/1.1\r\nHost: x\r\n";
+    RawConnection connection(server->port());
+    // The first is read from the database, the next ones are kept and written as they stand.
+    ASSERT_TRUE(connection.send(request + "\r\n"));
+    const std::string first = connection.reply();
+    EXPECT_EQ(statusOf(first), 200) << first;
+    EXPECT_TRUE(first.ends_with("\r\n\r\n" + quiz)) << first;
+    EXPECT_NE(first.find("Content-Length: " + std::to_string(quiz.size()) + "\r\n"),
+              std::string::npos)
+        << first;
+    EXPECT_EQ(first.find("Connection:"), std::string::npos) << first;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(connection.send(request + "\r\n"));
+        EXPECT_EQ(connection.reply(), first) << i;
+    }
+    // Requests sent together, before any reply, are answered in turn.
+    ASSERT_TRUE(connection.send(request + "\r\n" + request + "\r\n" + request + "\r\n"));
+    std::string replies;
+    for (int i = 0; i < 3 && replies.size() < 3 * first.size(); ++i)
+        replies += connection.reply();
+    EXPECT_TRUE(replies == first + first + first) << replies.size() << " bytes";
+    // A range, or a client that closes, still gets its own reply built.
+    ASSERT_TRUE(connection.send(request + "Range: bytes=0-3\r\n\r\n"));
+    const std::string part = connection.reply();
+    EXPECT_EQ(statusOf(part), 206) << part;
+    EXPECT_TRUE(part.ends_with("\r\n\r\n" + quiz.substr(0, 4))) << part;
+    ASSERT_TRUE(connection.send(request + "Connection: close\r\n\r\n"));
+    const std::string last = connection.reply();
+    EXPECT_TRUE(last.ends_with("\r\n\r\n" + quiz)) << last;
+    EXPECT_NE(last.find("Connection: close\r\n"), std::string::npos) << last;
+    EXPECT_TRUE(connection.closedWithin(std::chrono::seconds(2)));
 }
 
 TEST_P(ProtocolTest, CodesAreDistinctAndComeWithDistinctTokens)
