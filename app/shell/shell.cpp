@@ -86,12 +86,10 @@ void Shell::start()
     bankMigration::run(store, g.input_level0ccc);
     // 5. The custom category.
     g.input_titleText << inputData::kCustomCategory;
-    g.input_level0ccc.push_back(CategoryRecord{QString(), inputData::kCustomCategory,
-                                               QStringLiteral("我下載的試題"),
-                                               QStringLiteral("myQuiz"), QString(), QString()});
-    g.input_level0ccc.push_back(CategoryRecord{QString(), inputData::kCustomCategory,
-                                               QStringLiteral("我製作的試題"),
-                                               QStringLiteral("myQuiz"), QString(), QString()});
+    for (const QString &book : {QStringLiteral("我下載的試題"), QStringLiteral("我製作的試題")})
+        g.input_level0ccc.push_back(CategoryRecord{QString(), inputData::kCustomCategory, book,
+                                                   QStringLiteral("myQuiz"), QString(), QString(),
+                                                   QString()});
     // 6. Rows without a chapter code.
     for (size_t i = g.input_level0ccc.size(); i-- > 0;) {
         if (g.input_level0ccc[i].P.isEmpty())
