@@ -17,6 +17,10 @@
 #include <cstring>
 #include <optional>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 /// Options that must take effect before the QApplication exists. Returns false, having said
@@ -75,6 +79,13 @@ void saveScreenshot(vastelo::App &app, const QString &file)
 
 int main(int argc, char **argv)
 {
+#ifdef __GLIBC__
+    // Pictures and drawing buffers are large blocks that come and go with the screens. A fixed
+    // threshold keeps every such block in memory of its own, handed back to the system when it
+    // is freed; glibc would otherwise raise the threshold after the first one is freed and keep
+    // the later ones in its heap for the rest of the run.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     if (!applyEarlyOptions(argc, argv))
         return 2;
     platform::prepareWebEngine();

@@ -43,6 +43,7 @@ Clock::Clock(Mode mode, QObject *parent)
         m_elapsed->start();
         m_tick = new QTimer(this);
         m_tick->setTimerType(Qt::PreciseTimer);
+        m_tick->setSingleShot(true);
         m_tick->setInterval(int(kFrameMs));
         connect(m_tick, &QTimer::timeout, this, [this] { onRealTick(); });
         m_tick->start();
@@ -142,7 +143,16 @@ double Clock::random()
 
 void Clock::onRealTick()
 {
+    m_tick->start(int(kFrameMs)); // ticks on should a timer's work run an event loop of its own
     step(double(m_elapsed->nsecsElapsed()) / 1e6);
+    // Woken for the next frame of the 60 Hz grid or the next timer, whichever comes first: a
+    // timer of fixed period would drift off the grid each time the event loop is held up, and
+    // then make the timers due after the hold-up up to a frame late.
+    double next = m_nextFrame;
+    for (const auto &[id, t] : m_timers)
+        next = std::min(next, t->due);
+    const double wait = next - double(m_elapsed->nsecsElapsed()) / 1e6;
+    m_tick->start(std::max(1, int(std::ceil(wait))));
 }
 
 // Runs, in time order, every timer and frame that falls due up to `to`. A timer that is due at

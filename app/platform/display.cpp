@@ -13,8 +13,10 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QTimer>
-
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <vector>
 
 namespace platform {
 
@@ -101,9 +103,91 @@ TextLayoutResult layoutText(const QString &text, const TextOptions &o)
     return r;
 }
 
+// Laid-out texts by all that decides their layout, shared by every text that shows them. The
+// screens draw the same texts again on every visit (and the fitting rules try the same sizes
+// again), and laying out is the dearest part of building a screen: shaping decodes each
+// glyph's outline anew for every layout. First in, first out beyond its capacity.
+class LayoutCache {
+public:
+    std::shared_ptr<const TextLayoutResult> get(const QString &text, const TextOptions &o)
+    {
+        const Key key{text, int(o.font), o.fontSize, o.width, int(o.align)};
+        if (auto it = m_layouts.constFind(key); it != m_layouts.constEnd())
+            return *it;
+        auto layout = std::make_shared<const TextLayoutResult>(layoutText(text, o));
+        ++m_made;
+        if (m_order.size() >= kCapacity)
+            m_layouts.remove(m_order.takeFirst());
+        m_layouts.insert(key, layout);
+        m_order.append(key);
+        return layout;
+    }
+    qint64 made() const { return m_made; }
+
+private:
+    struct Key {
+        QString text;
+        int font = 0;
+        double size = 0, width = 0;
+        int align = 0;
+        bool operator==(const Key &) const = default;
+        friend size_t qHash(const Key &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.text, k.font, k.size, k.width, k.align);
+        }
+    };
+    static constexpr qsizetype kCapacity = 128;
+    QHash<Key, std::shared_ptr<const TextLayoutResult>> m_layouts;
+    QList<Key> m_order;
+    qint64 m_made = 0;
+};
+
+// Made with the first text and dropped with the last stage, while the fonts it holds still
+// have their application.
+std::unique_ptr<LayoutCache> &layoutCache()
+{
+    static std::unique_ptr<LayoutCache> cache;
+    return cache;
+}
+
+std::shared_ptr<const TextLayoutResult> cachedLayout(const QString &text, const TextOptions &o)
+{
+    std::unique_ptr<LayoutCache> &cache = layoutCache();
+    if (!cache)
+        cache = std::make_unique<LayoutCache>();
+    return cache->get(text, o);
+}
+
+// Decoded pictures by path. A picture that nothing shows any more is kept for the next screen
+// that shows it, but those pictures together stay within kIdleBytes, the least recently
+// asked for going first: a run's road passes many screens, and most of their pictures are
+// not wanted again soon.
 struct PictureCache {
     QHash<QString, QImage> images;
+    QHash<QString, quint64> lastAsked;
+    quint64 asks = 0;
     QHash<QString, bool> missing;
+    static constexpr qsizetype kIdleBytes = 6 * 1024 * 1024;
+
+    void forgetIdleBeyondBudget()
+    {
+        qsizetype idle = 0;
+        std::vector<std::pair<quint64, QString>> idleByAge;
+        for (auto it = images.cbegin(); it != images.cend(); ++it) {
+            if (!it->isDetached())
+                continue; // shown, or held by a caller
+            idle += it->sizeInBytes();
+            idleByAge.emplace_back(lastAsked.value(it.key()), it.key());
+        }
+        std::sort(idleByAge.begin(), idleByAge.end());
+        for (const auto &[asked, path] : idleByAge) {
+            if (idle <= kIdleBytes)
+                break;
+            idle -= images.value(path).sizeInBytes();
+            images.remove(path);
+            lastAsked.remove(path);
+        }
+    }
 };
 
 PictureCache &pictureCache()
@@ -115,8 +199,10 @@ PictureCache &pictureCache()
 QImage loadPicture(const QString &path)
 {
     PictureCache &c = pictureCache();
-    if (auto it = c.images.constFind(path); it != c.images.constEnd())
+    if (auto it = c.images.constFind(path); it != c.images.constEnd()) {
+        c.lastAsked[path] = ++c.asks;
         return *it;
+    }
     if (c.missing.contains(path))
         return {};
     QImageReader reader(path);
@@ -126,11 +212,110 @@ QImage loadPicture(const QString &path)
         return {};
     }
     img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    c.forgetIdleBeyondBudget();
     c.images.insert(path, img);
+    c.lastAsked[path] = ++c.asks;
     return img;
 }
 
+// The picture at `path` with its tint multiplied in, then made grey; null when missing. Recent
+// variants are kept within a small budget of memory: screens draw one picture in one look
+// again and again (a header band in the theme colour on every visit, an icon on every row),
+// while a large picture tinted once is not worth keeping beside its source.
+QImage lookedPicture(const QString &path, const std::optional<Color> &tint, bool greyscale)
+{
+    if (!tint && !greyscale)
+        return loadPicture(path);
+    struct Look {
+        QString path;
+        std::optional<Color> tint;
+        bool greyscale = false;
+        bool operator==(const Look &) const = default;
+    };
+    struct Variant {
+        Look look;
+        QImage image;
+    };
+    static std::deque<Variant> variants;
+    static qsizetype kept = 0;
+    constexpr qsizetype kBudget = 1024 * 1024;
+    const Look look{path, tint, greyscale};
+    for (const Variant &v : variants) {
+        if (v.look == look)
+            return v.image;
+    }
+    QImage src = loadPicture(path);
+    if (src.isNull())
+        return src;
+    // Tint first, then greyscale: a greyscale picture is grey whatever its tint.
+    if (tint) {
+        QImage t = src.convertToFormat(QImage::Format_ARGB32);
+        const Color c = *tint;
+        const int width = t.width();
+        for (int y = 0; y < t.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(t.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const QRgb p = row[x];
+                row[x] = qRgba(int(qRed(p) * c.r), int(qGreen(p) * c.g), int(qBlue(p) * c.b),
+                               int(qAlpha(p) * c.a));
+            }
+        }
+        src = t.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    if (greyscale) {
+        QImage g = src.convertToFormat(QImage::Format_ARGB32);
+        const int width = g.width();
+        for (int y = 0; y < g.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(g.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const int v = qGray(row[x]);
+                row[x] = qRgba(v, v, v, qAlpha(row[x]));
+            }
+        }
+        src = g.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    if (src.sizeInBytes() > kBudget * 3 / 4)
+        return src;
+    while (kept + src.sizeInBytes() > kBudget) {
+        kept -= variants.front().image.sizeInBytes();
+        variants.pop_front();
+    }
+    variants.push_back({look, src});
+    kept += src.sizeInBytes();
+    return src;
+}
+
 }  // namespace
+
+void dropTextLayouts()
+{
+    layoutCache().reset();
+}
+
+qsizetype decodedPictureBytes()
+{
+    qsizetype bytes = 0;
+    for (const QImage &image : std::as_const(pictureCache().images))
+        bytes += image.sizeInBytes();
+    return bytes;
+}
+
+qsizetype idlePictureBudget()
+{
+    return PictureCache::kIdleBytes;
+}
+
+void openFonts()
+{
+    for (const Font f : {Font::Sans, Font::SansBold})
+        QFontMetricsF(qtFont(f, 12)).horizontalAdvance(QStringLiteral("題A"));
+}
+
+qint64 textLayoutsMade()
+{
+    const std::unique_ptr<LayoutCache> &cache = layoutCache();
+    return cache ? cache->made() : 0;
+}
 
 /// The single QGraphicsItem type behind every display object. It draws according to its
 /// owner's kind; groups draw nothing.
@@ -194,7 +379,7 @@ public:
         update();
     }
 
-    std::unique_ptr<TextLayoutResult> m_textLayout;
+    std::shared_ptr<const TextLayoutResult> m_textLayout;
     QImage m_tinted;
 
 private:
@@ -243,7 +428,7 @@ void ShapeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
     case TextKind: {
         auto *t = static_cast<Text *>(m_owner);
         if (!m_textLayout)
-            m_textLayout = std::make_unique<TextLayoutResult>(layoutText(t->m_text, t->m_options));
+            m_textLayout = cachedLayout(t->m_text, t->m_options);
         painter->save();
         painter->scale(1 / kTextScale, 1 / kTextScale);
         painter->setPen(toQColor(t->m_color));
@@ -268,37 +453,10 @@ void ShapeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
     }
     case ImageKind: {
         auto *img = static_cast<Image *>(m_owner);
-        if (m_tinted.isNull()) {
-            QImage src = loadPicture(img->m_path);
-            if (src.isNull())
-                return;
-            // Tint first, then greyscale: a greyscale picture is grey whatever its tint.
-            if (img->m_tint) {
-                QImage t = src.convertToFormat(QImage::Format_ARGB32);
-                const Color c = *img->m_tint;
-                for (int y = 0; y < t.height(); ++y) {
-                    auto *row = reinterpret_cast<QRgb *>(t.scanLine(y));
-                    for (int x = 0; x < t.width(); ++x) {
-                        const QRgb p = row[x];
-                        row[x] = qRgba(int(qRed(p) * c.r), int(qGreen(p) * c.g),
-                                       int(qBlue(p) * c.b), int(qAlpha(p) * c.a));
-                    }
-                }
-                src = t.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            }
-            if (img->m_greyscale) {
-                QImage g = src.convertToFormat(QImage::Format_ARGB32);
-                for (int y = 0; y < g.height(); ++y) {
-                    auto *row = reinterpret_cast<QRgb *>(g.scanLine(y));
-                    for (int x = 0; x < g.width(); ++x) {
-                        const int v = qGray(row[x]);
-                        row[x] = qRgba(v, v, v, qAlpha(row[x]));
-                    }
-                }
-                src = g.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            }
-            m_tinted = src;
-        }
+        if (m_tinted.isNull())
+            m_tinted = lookedPicture(img->m_path, img->m_tint, img->m_greyscale);
+        if (m_tinted.isNull())
+            return;
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawImage(QRectF(0, 0, img->width(), img->height()), m_tinted);
         return;
@@ -669,9 +827,8 @@ Text::Text(Group *parent, const QString &text, double x, double y, TextOptions o
 
 void Text::relayout()
 {
-    auto layout = std::make_unique<TextLayoutResult>(layoutText(m_text, m_options));
-    const double w = layout->width, h = layout->height;
-    setContentSize(w, h);
+    auto layout = cachedLayout(m_text, m_options);
+    setContentSize(layout->width, layout->height);
     itemOf(this)->m_textLayout = std::move(layout);
 }
 

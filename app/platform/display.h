@@ -299,4 +299,19 @@ private:
     bool m_greyscale = false;
 };
 
+/// Memory of the decoded pictures kept, shown or not.
+qsizetype decodedPictureBytes();
+/// How much memory the decoded pictures that nothing shows may keep.
+qsizetype idlePictureBudget();
+/// Reads the system's font list and opens the faces of nearly every text (`Sans` and
+/// `SansBold`): what the first text of a run otherwise waits for. The other faces open when
+/// a text first needs them.
+void openFonts();
+/// Forgets the laid-out texts that texts share (the stage does, when it goes): they hold
+/// fonts, which must not outlive the application.
+void dropTextLayouts();
+/// How many texts were laid out since the laid-out texts were last dropped; a layout that
+/// texts share counts once.
+qint64 textLayoutsMade();
+
 }  // namespace platform

@@ -158,6 +158,7 @@ Stage::~Stage()
     delete m_root;
     m_root = nullptr;
     m_window.reset();
+    dropTextLayouts();
 }
 
 Metrics Stage::metrics() const

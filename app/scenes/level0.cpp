@@ -43,7 +43,35 @@ Level0Scene::Level0Scene(Context &ctx) : m_ctx(ctx) {}
 
 double Level0Scene::r() const
 {
-    return stage().metrics().aspectFactor;
+    return m_ctx.stage.metrics().aspectFactor;
+}
+
+void Level0Scene::warmUp(Context &ctx)
+{
+    // A build sets shared values that only a visit may set: this one works on a copy of them.
+    Globals g = ctx.g;
+    Context scratch{g,         ctx.store,  ctx.stage,   ctx.composer,
+                    ctx.clock, ctx.native, ctx.network, ctx.settings};
+    Level0Scene scene(scratch);
+    scene.chooseBooks();
+    if (scene.m_books.empty())
+        return; // the category menu comes first
+    scene.m_page = new Group(ctx.stage.root());
+    scene.buildHeader();
+    scene.buildCards();
+    // Drawn once, so that the glyphs are rendered and the tinted pictures made as well.
+    ctx.stage.grab();
+    delete scene.m_page;
+}
+
+void Level0Scene::chooseBooks()
+{
+    Globals &g = m_ctx.g;
+    g.select0 = m_ctx.store.readKeyFile(QStringLiteral("select0"));
+    g.rowLabelSize = 16;
+    g.ccc = g.input_level0ccc;
+    m_books = bookList::booksOf(g.ccc, g.select0);
+    g.bookList = bookList::titlesOf(m_books);
 }
 
 void Level0Scene::create()
@@ -63,12 +91,7 @@ void Level0Scene::willShow()
     auto *bg = new Rect(m_page, 160, 240, 320, 480);
     bg->setFillColor(g.darkMode() ? kDarkBackground : Color::grey(1));
 
-    g.select0 = m_ctx.store.readKeyFile(QStringLiteral("select0"));
-    g.rowLabelSize = 16;
-    g.ccc = g.input_level0ccc;
-    m_books = bookList::booksOf(g.ccc, g.select0);
-    g.bookList = bookList::titlesOf(m_books);
-
+    chooseBooks();
     buildHeader();
     if (m_books.empty())
         composer().gotoScene(kCoverMenu); // carried out once this change is done
@@ -155,7 +178,7 @@ void Level0Scene::buildCards()
         spec.lastOpened = !lastOpened.isEmpty() && spec.book.C == lastOpened;
         spec.percent = bookList::progressPercent(
             m_ctx.store.loadJsonTable(bookList::starFileName(spec.book.P), JsonKind::Object));
-        spec.showCode = stage().profile() == Profile::Win;
+        spec.showCode = m_ctx.stage.profile() == Profile::Win;
         RoundedRect *target = drawBookCard(g, m_scroll->content(), spec);
         const int index = int(i);
         target->onTouch(

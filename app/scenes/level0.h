@@ -32,11 +32,19 @@ public:
     void didShow() override;
     void willHide() override;
 
+    /// Builds the list of the stored category once where nobody sees it, draws it and drops
+    /// it, so that the first visit finds its pictures decoded and its fonts, glyphs and text
+    /// measures made: most of what a first build takes. Sets no shared value, writes nothing
+    /// that a visit would not, and leaves nothing on the stage.
+    static void warmUp(Context &ctx);
+
     /// The scrolling area of the cards, while shown (tests).
     platform::ScrollView *scrollView() const { return m_scroll; }
 
 private:
     double r() const;
+    /// The stored category and its books: `select0`, `ccc`, `bookList` and the row size.
+    void chooseBooks();
     void buildHeader();
     void buildCards();
     void countVisit();

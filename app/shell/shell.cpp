@@ -6,16 +6,18 @@
 #include "lib/store.h"
 #include "platform/clock.h"
 #include "platform/composer.h"
+#include "platform/display.h"
 #include "platform/native/native.h"
 #include "platform/stage.h"
+#include "platform/widgets/scrollview.h"
+#include "scenes/level0.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLoggingCategory>
-
 #include <algorithm>
-#include <memory>
 #include <cmath>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcShell, "vastelo.shell")
 
@@ -134,6 +136,10 @@ void Shell::start()
     // 16. The first screen.
     m_ctx.clock.after(kFirstScreenDelayMs, [this] { openFirstScreen(); }, 1, this);
     trace("start-up sequence done; the first screen waits its delay");
+    // The wait is idle time: the fonts, and the book list that a returning user meets, are
+    // made ready in it.
+    m_ctx.clock.after(
+        0, [this] { warmUpFirstScreen(); }, 1, this);
     // 17. The desktop resume record and the exit handler.
     if (profile == Profile::Win) {
         g.LLLLL = QJsonObject();
@@ -183,6 +189,17 @@ void Shell::loadTheme()
         g.rgb2 = g.input_startColor.g;
         g.rgb3 = g.input_startColor.b;
     }
+}
+
+void Shell::warmUpFirstScreen()
+{
+    platform::openFonts();
+    trace("the fonts are open");
+    const auto select0 = m_ctx.store.readKeyNumber(QStringLiteral("select0"));
+    if (select0 && *select0 == 0)
+        return;
+    Level0Scene::warmUp(m_ctx);
+    trace("the book list is ready to be built");
 }
 
 void Shell::openFirstScreen()

@@ -28,6 +28,9 @@ public:
 private:
     void computeInsets();
     void loadTheme();
+    /// While the first screen waits: the fonts opened, and the returning start's book list
+    /// built once unseen.
+    void warmUpFirstScreen();
     void openFirstScreen();
     void prefetchBanks();
 

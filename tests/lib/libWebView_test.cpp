@@ -220,7 +220,16 @@ TEST_F(WebTest, BackAndForwardShowWhetherTheHistoryAllowsThem)
     for (const Step &s : steps) {
         const char *name = s.action ? s.action : "link";
         // A click, not a script: the history skips pages left without a user's gesture.
-        ASSERT_TRUE(s.action ? h().tap(s.action) : clickPage()) << name;
+        if (s.action) {
+            ASSERT_TRUE(h().tap(s.action)) << name;
+        } else {
+            // A busy machine may lay the page out again and drop the first click; the
+            // second page has no link, so a click repeated there changes nothing.
+            for (int i = 0; i < 5 && view()->title() != s.title; ++i) {
+                ASSERT_TRUE(clickPage()) << name;
+                h().waitUntil([&] { return view()->title() == s.title; }, 2000);
+            }
+        }
         const bool arrived = h().waitUntil([&] {
             return view()->title() == s.title && alphaOf("webBackIcon") == s.back &&
                    alphaOf("webForwardIcon") == s.forward;

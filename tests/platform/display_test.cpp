@@ -4,9 +4,10 @@
 #include "platform/widgets/button.h"
 #include "platform/widgets/tableview.h"
 
+#include <QDirIterator>
 #include <QImage>
-
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace platform;
 using vastelo::test::Harness;
@@ -80,6 +81,137 @@ TEST(Display, TextMeasuresAndWraps)
     EXPECT_NE(bold->width(), italic->width());
     one->setText("題庫題庫");
     EXPECT_NEAR(one->width(), two->width(), 0.01);
+}
+
+// Texts share a layout only when everything that decides it is the same: a key that left out
+// one of these would draw a text with another's lines.
+TEST(Display, TextsShareALayoutOnlyWhenTextFontSizeWidthAndAlignmentAgree)
+{
+    Harness h(Harness::emptyStage());
+    Group *root = h.stage().root();
+    const TextOptions base{Font::Sans, 12, 60, TextAlign::Left};
+    const struct {
+        const char *what;
+        QString text;
+        TextOptions options;
+    } variants[] = {
+        {"text", "丙級檢定題庫!", base},
+        {"font", "丙級檢定題庫", {Font::SansBold, 12, 60, TextAlign::Left}},
+        {"size", "丙級檢定題庫", {Font::Sans, 12.001, 60, TextAlign::Left}},
+        {"width", "丙級檢定題庫", {Font::Sans, 12, 61, TextAlign::Left}},
+        {"alignment", "丙級檢定題庫", {Font::Sans, 12, 60, TextAlign::Center}},
+    };
+    new Text(root, "丙級檢定題庫", 0, 0, base);
+    for (const auto &v : variants) {
+        const qint64 made = textLayoutsMade();
+        auto *text = new Text(root, v.text, 0, 0, v.options);
+        EXPECT_EQ(textLayoutsMade(), made + 1) << v.what << " differs: a layout of its own";
+        new Text(root, v.text, 0, 0, v.options);
+        EXPECT_EQ(textLayoutsMade(), made + 1) << v.what << ": the same look shares";
+        const QSizeF shared(text->width(), text->height());
+        dropTextLayouts();
+        auto *fresh = new Text(root, v.text, 0, 0, v.options);
+        EXPECT_EQ(QSizeF(fresh->width(), fresh->height()), shared) << v.what;
+    }
+}
+
+// A text tried at several sizes (as the fitting rules do) and set back measures as at first.
+TEST(Display, ATextSetBackToASizeMeasuresAsAtFirst)
+{
+    Harness h(Harness::emptyStage());
+    auto *text = new Text(h.stage().root(), "食品檢驗分析乙級", 0, 0,
+                          TextOptions{Font::Sans, 16.8, 80, TextAlign::Center});
+    const QSizeF first(text->width(), text->height());
+    for (double size : {16.3, 15.8, 9.6})
+        text->setFontSize(size);
+    EXPECT_LT(text->height(), first.height());
+    text->setFontSize(16.8);
+    EXPECT_EQ(QSizeF(text->width(), text->height()), first);
+}
+
+// One picture in several looks at once: each draws in its own colours, and two images of one
+// look draw alike.
+TEST(Display, PicturesDrawInTheirOwnTintAndGreyscale)
+{
+    const QString path = ":/images/level0Top.png";
+    const QImage source = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(source.isNull());
+    const QRgb p = source.pixel(source.width() / 2, source.height() / 2);
+    ASSERT_EQ(qAlpha(p), 255) << "the test needs an opaque middle";
+    auto tinted = [&](Color c) {
+        return qRgb(int(qRed(p) * c.r), int(qGreen(p) * c.g), int(qBlue(p) * c.b));
+    };
+    auto grey = [](QRgb c) { return qRgb(qGray(c), qGray(c), qGray(c)); };
+    const Color warm{1, 0.5, 0.25, 1}, cool{0.2, 0.9, 0.6, 1};
+    const struct {
+        const char *look;
+        std::optional<Color> tint;
+        bool greyscale;
+        QRgb expected;
+    } looks[] = {
+        {"plain", std::nullopt, false, p},
+        {"warm", warm, false, tinted(warm)},
+        {"cool", cool, false, tinted(cool)},
+        {"grey", std::nullopt, true, grey(p)},
+        {"warm grey", warm, true, grey(tinted(warm))},
+        {"warm again", warm, false, tinted(warm)},
+    };
+    Harness h(Harness::emptyStage());
+    std::vector<QPointF> centres;
+    double x = 20;
+    for (const auto &l : looks) {
+        Image *image = Image::create(h.stage().root(), path, x, 240, 30, 30);
+        ASSERT_NE(image, nullptr);
+        if (l.tint)
+            image->setTint(*l.tint);
+        image->setGreyscale(l.greyscale);
+        centres.push_back(h.stage().contentToHost(QRectF(x, 240, 0, 0)).topLeft());
+        x += 50;
+    }
+    const QImage shot = h.stage().grab();
+    for (std::size_t i = 0; i < std::size(looks); ++i) {
+        const QRgb got = shot.pixel(centres[i].toPoint());
+        const QRgb want = looks[i].expected;
+        EXPECT_NEAR(qRed(got), qRed(want), 3) << looks[i].look;
+        EXPECT_NEAR(qGreen(got), qGreen(want), 3) << looks[i].look;
+        EXPECT_NEAR(qBlue(got), qBlue(want), 3) << looks[i].look;
+    }
+}
+
+// Decoded pictures that no screen shows any more are kept only within a budget; one asked for
+// again after it was forgotten is decoded anew, the same.
+TEST(Display, PicturesThatNothingShowsAreKeptWithinABudget)
+{
+    Harness h(Harness::emptyStage());
+    QStringList paths;
+    for (QDirIterator it(":/images", {"*.png"}, QDir::Files); it.hasNext();)
+        paths << it.next();
+    paths.sort();
+    ASSERT_GT(paths.size(), 20);
+    const QString first = paths.takeFirst();
+    const QImage firstPixels = QImage(first).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+    auto *screen = new Group(h.stage().root());
+    Image::create(screen, first, 160, 240);
+    qsizetype shown = 0;
+    for (const QString &path : paths) {
+        if (Image::create(screen, path, 160, 240))
+            shown += QImage(path).sizeInBytes();
+        if (shown > 2 * idlePictureBudget())
+            break;
+    }
+    h.stage().grab(); // every picture drawn, so held by what shows it
+    EXPECT_GT(decodedPictureBytes(), 2 * idlePictureBudget()) << "shown pictures are all kept";
+    delete screen; // the screen goes: its pictures are idle now
+
+    // The next picture decoded makes room: the idle ones beyond the budget go.
+    const QString next = paths.last();
+    Image *nextImage = Image::create(h.stage().root(), next, 160, 240);
+    ASSERT_NE(nextImage, nullptr);
+    EXPECT_LE(decodedPictureBytes(), idlePictureBudget() + QImage(next).sizeInBytes() * 2);
+
+    EXPECT_NE(Image::create(h.stage().root(), first, 20, 20, 40, 40), nullptr);
+    EXPECT_EQ(Image::naturalSize(first), QSizeF(firstPixels.size()));
 }
 
 TEST(Display, MissingPictureIsReportedAsMissing)

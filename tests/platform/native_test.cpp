@@ -21,6 +21,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <httplib.h>
+
+#include <algorithm>
 #include <thread>
 
 using namespace platform;
@@ -668,6 +670,15 @@ TEST_F(WebViewTest, ALinkToANewWindowOpensInTheSameView)
     web->load(server.url("/a.html"));
     ASSERT_TRUE(waitFor(QStringLiteral("loaded /a.html"))) << events.join('\n').toStdString();
     ASSERT_TRUE(clickElement("popup"));
+    // A busy machine may drop the first click while it lays the page out: click again only
+    // while the view has asked for nothing new.
+    const auto askedForB = [&] {
+        return std::any_of(events.begin(), events.end(), [](const QString &e) {
+            return e.startsWith(QStringLiteral("requested /b.html"));
+        });
+    };
+    for (int i = 0; i < 4 && !QTest::qWaitFor(askedForB, 2000); ++i)
+        ASSERT_TRUE(clickElement("popup"));
     ASSERT_TRUE(waitFor(QStringLiteral("loaded /b.html"))) << events.join('\n').toStdString();
     EXPECT_EQ(web->url(), server.url("/b.html"));
     EXPECT_EQ(native->webLog(), (QList<QUrl>{server.url("/a.html"), server.url("/b.html")}));

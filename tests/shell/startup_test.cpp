@@ -9,10 +9,15 @@
 #include "scenes/placeholder.h"
 #include "shell/shell.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace platform;
 using vastelo::test::Harness;
@@ -120,6 +125,77 @@ TEST(Startup, ChosenCategoryOpensTheBookList)
     Harness h(withFiles({{"select0", "乙級檢定題庫"}}));
     h.advance(400);
     EXPECT_EQ(h.currentScene(), "level0");
+}
+
+// The documents folder as file name -> bytes.
+std::map<QString, QByteArray> folder(const QString &dir)
+{
+    std::map<QString, QByteArray> files;
+    for (const QFileInfo &info : QDir(dir).entryInfoList(QDir::Files)) {
+        QFile f(info.filePath());
+        files[info.fileName()] = f.open(QIODevice::ReadOnly) ? f.readAll() : "(unreadable)";
+    }
+    return files;
+}
+
+// While the first screen waits, the book list of a returning user is built once unseen, so
+// that its first visit lays out no text; the wait shows nothing and changes nothing.
+TEST(Startup, TheWaitPreparesTheBookListUnseenAndLeavesNoTrace)
+{
+    for (const bool dark : {false, true}) {
+        std::vector<std::pair<QString, QByteArray>> files{
+            {"select0", "丙級檢定題庫"},
+            {"select1.json", R"({"丙級檢定題庫":"烘焙食品"})"},
+            {"07700_1_starCount.json", R"({"starCount":42,"allStarCount":100})"}};
+        if (dark)
+            files.push_back({"page07_mode11", "0.95"});
+        Harness h(withFiles(files));
+        const vastelo::Globals &g = h.app().globals();
+        const auto before = folder(h.documentsDir());
+        const QImage empty = h.stage().grab();
+        const int onStage = h.stage().root()->numChildren();
+        const qint64 madeBefore = textLayoutsMade();
+
+        h.advance(1); // the wait's first step
+        EXPECT_GT(textLayoutsMade(), madeBefore) << "nothing was prepared";
+        EXPECT_EQ(h.currentScene(), "");
+        EXPECT_EQ(h.stage().root()->numChildren(), onStage);
+        EXPECT_EQ(h.stage().grab(), empty) << "the wait shows nothing";
+        EXPECT_EQ(folder(h.documentsDir()), before) << "the wait writes nothing";
+        EXPECT_TRUE(g.select0.isEmpty());
+        EXPECT_TRUE(g.bookList.isEmpty());
+        EXPECT_TRUE(g.ccc.empty());
+
+        const qint64 prepared = textLayoutsMade();
+        h.advance(399);
+        ASSERT_EQ(h.currentScene(), "level0");
+        EXPECT_EQ(textLayoutsMade(), prepared) << "the first visit laid out texts anew";
+        ASSERT_NE(h.find("percent:烘焙食品"), nullptr);
+        EXPECT_EQ(h.find("percent:烘焙食品")->text(), "42%");
+        EXPECT_NE(h.find("lastOpenedBorder:烘焙食品"), nullptr);
+        const QImage warm = h.stage().grab();
+
+        // The same first screen built from nothing prepared draws the same pixels.
+        Harness cold(withFiles(files));
+        cold.advance(1);
+        dropTextLayouts();
+        cold.advance(399);
+        ASSERT_EQ(cold.currentScene(), "level0");
+        EXPECT_GT(textLayoutsMade(), 0);
+        EXPECT_EQ(cold.stage().grab(), warm) << (dark ? "dark" : "light");
+    }
+}
+
+TEST(Startup, TheWaitBeforeTheCategoryMenuShowsAndLaysOutNothing)
+{
+    Harness h;
+    const QImage empty = h.stage().grab();
+    const qint64 made = textLayoutsMade();
+    h.advance(1);
+    EXPECT_EQ(textLayoutsMade(), made);
+    EXPECT_EQ(h.stage().grab(), empty);
+    h.advance(399);
+    EXPECT_EQ(h.currentScene(), "covermenu");
 }
 
 TEST(Startup, VersionDateBeforeTheStampResetsTheTheme)
