@@ -284,9 +284,10 @@ private:
     void makeHash()
     {
         m_figures.reserve(m_table.size());
+        // A table's keys are unique (a file's key written twice is read once, with its last
+        // value); keys whose figure is 0 count as absent ones do.
         for (auto it = m_table.constBegin(); it != m_table.constEnd(); ++it) {
-            // A key met twice keeps its first value, the one a look-up in the table finds.
-            if (const int figure = m_rule(it.value()); !m_figures.contains(it.key()))
+            if (const int figure = m_rule(it.value()); figure != 0)
                 m_figures.insert(it.key(), figure);
         }
         m_hashed = true;
