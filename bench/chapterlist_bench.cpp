@@ -171,6 +171,16 @@ int main(int argc, char **argv)
     bench::print("first entry, 10,000 stars, hearts and notes", "chapter list",
                  "simdjson DOM parse", recordsFirst);
 
+    // Back from a quiz: one answer booked before each entry, so the star table is new each
+    // time (shown beside the figure, which is the entries' own).
+    const QString answered = QStringLiteral("07700_1_answered");
+    int answers = 0;
+    const bench::PairedResult afterAnswer =
+        bench::paired([&] { enter(store, g); }, parseAll, 21, 1,
+                      [&] { saveProgress::add(store, answered, ++answers % 2 ? 1 : -1); });
+    bench::print("entering after one answer, 10,000 stars, hearts and notes", "chapter list",
+                 "simdjson DOM parse", afterAnswer);
+
     // The figure is the worst of the four.
     bench::printRatio(std::max({first.ratioMedian, again.ratioMedian, records.ratioMedian,
                                 recordsFirst.ratioMedian}),

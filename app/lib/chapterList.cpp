@@ -7,8 +7,10 @@
 #include "lib/store.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -232,17 +234,97 @@ int countNotes(const QJsonObject &notebook, const std::vector<Question> &questio
     return n;
 }
 
+namespace {
+
+// Whether two tables share their data: a QJsonObject is one shared pointer to it, so equal
+// pointers mean the same content without comparing it (which operator== does when they differ).
+bool sharesData(const QJsonObject &a, const QJsonObject &b)
+{
+    static_assert(sizeof(QJsonObject) == sizeof(void *));
+    const void *pa = nullptr, *pb = nullptr;
+    std::memcpy(&pa, reinterpret_cast<const unsigned char *>(&a), sizeof pa);
+    std::memcpy(&pb, reinterpret_cast<const unsigned char *>(&b), sizeof pb);
+    return pa == pb;
+}
+
+// One rule's figure per key of a record table (a heart, a note, the stars), summed over
+// question lists. The store hands out the same parsed table while its file is unchanged; a hash
+// of the figures made from it is kept as long as the tables handed in share its data, so it can
+// never describe another content. Making the hash costs about as much per entry as one look-up
+// in the table does, so a table is only hashed once it has been looked up as often as it has
+// entries; until then, and for a table seen once, each id is looked up in it.
+class KeyFigures {
+public:
+    using Rule = int (*)(const QJsonValue &);
+    explicit KeyFigures(Rule rule) : m_rule(rule) {}
+
+    int sum(const QJsonObject &table, const std::vector<Question> &questions)
+    {
+        if (!sharesData(table, m_table)) {
+            m_table = table;
+            m_lookups = 0;
+            m_figures.clear();
+            m_hashed = false;
+        }
+        if (!m_hashed && m_lookups + qsizetype(questions.size()) > m_table.size())
+            makeHash();
+        int sum = 0;
+        if (m_hashed) {
+            for (const Question &q : questions)
+                sum += m_figures.value(q.N, 0);
+        } else {
+            for (const Question &q : questions)
+                sum += m_rule(m_table.value(q.N));
+            m_lookups += qsizetype(questions.size());
+        }
+        return sum;
+    }
+
+private:
+    void makeHash()
+    {
+        m_figures.reserve(m_table.size());
+        // A table's keys are unique (a file's key written twice is read once, with its last
+        // value); keys whose figure is 0 count as absent ones do.
+        for (auto it = m_table.constBegin(); it != m_table.constEnd(); ++it) {
+            if (const int figure = m_rule(it.value()); figure != 0)
+                m_figures.insert(it.key(), figure);
+        }
+        m_hashed = true;
+    }
+
+    Rule m_rule;
+    QJsonObject m_table;
+    qsizetype m_lookups = 0;
+    QHash<QString, int> m_figures;
+    bool m_hashed = false;
+};
+
+int anyEntry(const QJsonValue &)
+{
+    return 1;
+}
+
+int heartEntry(const QJsonValue &v)
+{
+    return savePastExam::isHeart(v) ? 1 : 0;
+}
+
+} // namespace
+
 std::vector<RowFigures> rowFigures(const std::vector<Chapter> &chapters,
                                    const RecordTables &records)
 {
+    // The screens are built on one thread; each thread keeps its own.
+    thread_local KeyFigures hearts(heartEntry), notes(anyEntry), stars(saveProgress::starsOfValue);
     std::vector<RowFigures> rows(chapters.size() + 1);
     RowFigures &overall = rows[0];
     for (std::size_t k = 0; k < chapters.size(); ++k) {
         const std::vector<Question> &qs = chapters[k].questions;
         RowFigures &f = rows[k + 1];
-        f.hearts = savePastExam::countHearts(records.pastExam, qs);
-        f.notes = countNotes(records.notebook, qs);
-        f.stars = saveProgress::sumStars(records.saveProgress, qs);
+        f.hearts = hearts.sum(records.pastExam, qs);
+        f.notes = notes.sum(records.notebook, qs);
+        f.stars = stars.sum(records.saveProgress, qs);
         f.maximum = saveProgress::maxStars(qs);
         overall.hearts += f.hearts;
         overall.notes += f.notes;

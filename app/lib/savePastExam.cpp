@@ -8,10 +8,14 @@
 
 namespace vastelo::savePastExam {
 
+bool isHeart(const QJsonValue &value)
+{
+    return value.isDouble() && value.toDouble() == 1;
+}
+
 bool hasHeart(const QJsonObject &table, const QString &N)
 {
-    const QJsonValue v = table.value(N);
-    return v.isDouble() && v.toDouble() == 1;
+    return isHeart(table.value(N));
 }
 
 bool toggle(Store &store, const QString &N)

@@ -14,6 +14,8 @@ namespace vastelo::savePastExam {
 /// without a heart has no key.
 inline const QString kFileName = QStringLiteral("pastExam.json");
 
+/// Whether a table's value is a heart: the number 1.
+bool isHeart(const QJsonValue &value);
 /// Whether `N` carries a heart in a loaded table: its value is the number 1.
 bool hasHeart(const QJsonObject &table, const QString &N);
 

@@ -31,7 +31,7 @@ namespace saveProgress {
 
 int starsOf(const QJsonObject &table, const QString &N)
 {
-    return table.value(N).toInt(0);
+    return starsOfValue(table.value(N));
 }
 
 int applyChange(QJsonObject &table, const QString &N, double change)
@@ -83,6 +83,11 @@ bool withinStarLimit(const QJsonObject &table, const QString &N, int limit)
     if (limit == 0)
         return !table.contains(N);
     return starsOf(table, N) <= limit;
+}
+
+int starsOfValue(const QJsonValue &value)
+{
+    return value.toInt(0);
 }
 
 int sumStars(const QJsonObject &table, const std::vector<Question> &questions)

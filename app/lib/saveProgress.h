@@ -59,6 +59,8 @@ StarRow add(Store &store, const QString &N, std::optional<double> change);
 /// exceed the limit (no entry counting 0).
 bool withinStarLimit(const QJsonObject &table, const QString &N, int limit);
 
+/// The stars a table's value stands for: a whole number as it is, 0 for anything else.
+int starsOfValue(const QJsonValue &value);
 /// Sum of the stars of `questions` (one term per list element).
 int sumStars(const QJsonObject &table, const std::vector<Question> &questions);
 /// The stars that `questions` can earn: three per question.

@@ -3,6 +3,8 @@
 // the remembered row, the continue and statistics conditions, the panels' counts.
 
 #include "lib/chapterList.h"
+#include "lib/savePastExam.h"
+#include "lib/saveProgress.h"
 #include "lib/store.h"
 
 #include <QDir>
@@ -167,6 +169,98 @@ TEST(ChapterList, RowFiguresSumTheChaptersIntoTheOverallRow)
     for (const auto &k : keys)
         EXPECT_EQ(summary.value(k.key).toInt(-1), k.value) << k.key;
     EXPECT_EQ(cl::starSummaryFile("90010_1"), "90010_1_starCount.json");
+}
+
+// The figures as each table's own rule gives them, question by question.
+std::vector<cl::RowFigures> countedOneByOne(const std::vector<cl::Chapter> &chapters,
+                                            const cl::RecordTables &t)
+{
+    std::vector<cl::RowFigures> rows(1);
+    for (const cl::Chapter &c : chapters) {
+        const cl::RowFigures f{savePastExam::countHearts(t.pastExam, c.questions),
+                               cl::countNotes(t.notebook, c.questions),
+                               saveProgress::sumStars(t.saveProgress, c.questions),
+                               saveProgress::maxStars(c.questions)};
+        rows.push_back(f);
+        rows[0].hearts += f.hearts;
+        rows[0].notes += f.notes;
+        rows[0].stars += f.stars;
+        rows[0].maximum += f.maximum;
+    }
+    return rows;
+}
+
+// Record files as users' devices may hold them: values of every kind, ids that begin other ids,
+// keys of other books and a key written twice. The figures stay the same however often a table
+// is counted (a table looked up often is counted from a hash of it) and follow every change.
+TEST(ChapterList, RowFiguresKeepEachTablesRuleOnOddRecordFiles)
+{
+    const auto chapter = [](const char *title, const QString &P, int n) {
+        cl::Chapter c;
+        c.record = record(title, kCat, kBook, P);
+        c.questions = questions(P, n);
+        return c;
+    };
+    const std::vector<cl::Chapter> chapters{chapter("十二題", "a", 12), chapter("三題", "b", 3)};
+    const struct {
+        const char *name, *pastExam, *notebook, *saveProgress;
+        cl::RowFigures a, b;
+    } cases[] = {
+        {"hearts of every kind",
+         R"({"a_1":1,"a_2":1.0,"a_3":"1","a_4":true,"a_5":2,"a_6":0.5,"a_7":null,"a_8":-1,
+             "a_1x":1,"a_":1,"A_9":1,"b_1":1,"c_1":1})",
+         "{}",
+         "{}",
+         {2, 0, 0, 36},
+         {1, 0, 0, 9}},
+        {"notes of every kind",
+         "{}",
+         R"({"a_1":null,"a_2":"","a_3":0,"a_4":{},"a_5":[],"a_10":"x","a_100":"y","b_":"z",
+             "c_1":"w"})",
+         "{}",
+         {0, 6, 0, 36},
+         {0, 0, 0, 9}},
+        {"stars of every kind",
+         "{}",
+         "{}",
+         R"({"a_1":3,"a_2":2.5,"a_3":"3","a_4":4,"a_5":-1,"a_6":1e10,"a_7":true,"a_8":null,
+             "a_9":2.0,"a_11":1,"a_110":3,"b_3":3,"B_3":2})",
+         {0, 0, 9, 36},
+         {0, 0, 3, 9}},
+        {"a key written twice",
+         R"({"a_1":1,"a_1":2,"b_2":2,"b_2":1})",
+         R"({"a_3":"x","a_3":"y"})",
+         R"({"a_2":1,"a_2":3,"b_1":3,"b_1":1})",
+         {0, 1, 3, 36},
+         {1, 0, 1, 9}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cl::RecordTables t;
+        t.pastExam = json(c.pastExam).toObject();
+        t.notebook = json(c.notebook).toObject();
+        t.saveProgress = json(c.saveProgress).toObject();
+        const cl::RowFigures overall{c.a.hearts + c.b.hearts, c.a.notes + c.b.notes,
+                                     c.a.stars + c.b.stars, c.a.maximum + c.b.maximum};
+        const std::vector<cl::RowFigures> expected{overall, c.a, c.b};
+        ASSERT_EQ(countedOneByOne(chapters, t), expected);
+        for (int round = 0; round < 4; ++round)
+            EXPECT_EQ(cl::rowFigures(chapters, t), expected) << "round " << round;
+
+        // A changed value (same size) and a new key, in each table, then the first tables again.
+        cl::RecordTables changed = t;
+        changed.pastExam.insert("a_1", 0);
+        changed.pastExam.insert("a_12", 1);
+        changed.notebook.insert("a_12", "新");
+        changed.notebook.remove("a_1");
+        changed.saveProgress.insert("a_1", 1);
+        changed.saveProgress.insert("b_2", 2);
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(cl::rowFigures(chapters, changed), countedOneByOne(chapters, changed))
+                << "changed, round " << round;
+        EXPECT_NE(countedOneByOne(chapters, changed), expected);
+        EXPECT_EQ(cl::rowFigures(chapters, t), expected);
+    }
 }
 
 TEST(ChapterList, PercentAndExactFigure)
