@@ -1,6 +1,7 @@
 #include "lib/bankMigration.h"
 
 #include "lib/chapterList.h"
+#include "lib/desktopChecks.h"
 #include "lib/inputData.h"
 #include "lib/saveProgress.h"
 #include "lib/store.h"
@@ -212,8 +213,8 @@ Result apply(Store &store, const Renaming &r, const std::vector<CategoryRecord> 
         QJsonArray list = loaded->toArray();
         bool changed = false;
         for (const auto &[from, to] : r.ids) {
-            const QString oldKey = chapterOf(from) + u'_' + from;
-            const QString newKey = chapterOf(to) + u'_' + to;
+            const QString oldKey = desktopChecks::questionKey(chapterOf(from), from);
+            const QString newKey = desktopChecks::questionKey(chapterOf(to), to);
             for (qsizetype i = 0; i < list.size(); ++i) {
                 if (list.at(i).toString() != oldKey)
                     continue;
