@@ -119,6 +119,8 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 size=$(wc -c <"$quiz")
 echo "bench: quiz of $questions questions, $size bytes; wrk -t$wrk_threads -c$connections -d${duration}s, $rounds rounds" >&2
+io_threads=$(grep -o '[0-9]* I/O threads' "$work/server.log" || echo "unknown I/O threads")
+load_start=$(cut -d' ' -f1 /proc/loadavg)
 server_runs=()
 nginx_runs=()
 for ((round = 1; round <= rounds; round++)); do
@@ -142,6 +144,7 @@ server_rps=$(printf '%s\n' "${server_runs[@]}" | median)
 nginx_rps=$(printf '%s\n' "${nginx_runs[@]}" | median)
 ratio=$(printf '%s\n' "${round_ratios[@]}" | median)
 
+echo "vastelo-server with $io_threads (its default) on $(nproc) cores; load average $load_start at the start, $(cut -d' ' -f1 /proc/loadavg) at the end"
 echo "vastelo-server runs: ${server_runs[*]} requests/s"
 echo "nginx runs: ${nginx_runs[*]} requests/s"
 echo "ratio of each round: ${round_ratios[*]}"

@@ -25,6 +25,8 @@ public:
     // is the bound port, also when the options asked for 0.
     bool bind() { return m_http.bind(); }
     int port() const { return m_http.port(); }
+    // The HTTP layer's I/O threads, fixed at construction.
+    unsigned ioThreads() const { return m_http.ioThreads(); }
 
     // Serves until `stop()`; returns after the requests in progress have been answered.
     void serve() { m_http.serve(); }

@@ -18,6 +18,7 @@
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <mutex>
+#include <sched.h>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -109,6 +110,22 @@ std::string wireReply(HttpResponse reply)
     return serialized(std::move(reply), true);
 }
 
+unsigned usableCores()
+{
+    // The cores this process may run on (a CPU set or taskset narrows them), not merely those
+    // the machine has.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+unsigned defaultIoThreads(unsigned cores)
+{
+    return std::max(1u, (cores + 3) / 4);
+}
+
 // Counts open connections per client address for the caps; sessions take a place when they
 // are accepted and give it back when they end.
 class ConnectionCounter {
@@ -161,15 +178,11 @@ public:
     }
 
     // One event loop per I/O thread, each run by its thread alone: a single loop shared by
-    // all threads makes its one reactor the bottleneck under load. By default one thread per
-    // two processor cores: a thread's work per request is small beside the kernel's, and a
-    // thread holding more connections takes several ready ones per wake-up instead of
-    // sleeping and waking for each; the other cores are left to the network stack and the
-    // database pool.
+    // all threads makes its one reactor the bottleneck under load.
     static std::vector<std::unique_ptr<net::io_context>> makeLoops(unsigned count)
     {
         if (count == 0)
-            count = std::max(1u, std::thread::hardware_concurrency() / 2);
+            count = defaultIoThreads(usableCores());
         std::vector<std::unique_ptr<net::io_context>> out;
         for (unsigned i = 0; i < count; ++i)
             out.push_back(std::make_unique<net::io_context>(1));

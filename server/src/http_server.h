@@ -35,11 +35,23 @@ struct Admission {
     std::size_t maxBody = 0;
 };
 
-// What the HTTP layer serves. Both functions may be called from several threads at once.
 // The bytes written for `reply` as a 200-class answer on a connection that stays open, headers
 // and body. A reply kept in this form is written again without being built again.
 std::string wireReply(HttpResponse reply);
 
+// The processor cores this process may run on; at least 1.
+unsigned usableCores();
+
+// The number of I/O threads when the options leave it to the server: one per four cores, at
+// least one. An I/O thread's part of a request is small (read the headers, write a kept reply
+// or hand the request to the work pool) beside the kernel's network work for it and beside the
+// TLS proxy that fronts the server on the same machine, so the other cores are left to those
+// and to the database pool. Fewer loops, each holding more connections, also find several
+// requests ready per wake-up instead of sleeping and being woken for each one; a wake-up costs
+// the sending side a cross-core interrupt, which on a virtual machine outweighs the request.
+unsigned defaultIoThreads(unsigned cores);
+
+// What the HTTP layer serves. Both functions may be called from several threads at once.
 class HttpService {
 public:
     virtual ~HttpService() = default;

@@ -142,6 +142,8 @@ int serve(const Options &options)
     });
 
     logLine("database: " + describeDatabase(options.database, options.dataDir));
+    logLine(std::to_string(server.ioThreads()) + " I/O threads, " +
+            std::to_string(options.threads) + " database threads");
     logLine("listening on http://" + displayAddress(options.listen) + ":" +
             std::to_string(server.port()) + options.basePath);
     server.serve();

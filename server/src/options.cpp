@@ -181,7 +181,7 @@ feedback forms to the Vastelo app.
   --data DIR           folder of the default SQLite database (default ./server-data)
   --db DATABASE        sqlite:FILE, or a postgresql:// connection URI
   --threads N          database requests served at once (default 16)
-  --io-threads N       threads serving connections (default 0: one per two processor cores)
+  --io-threads N       threads serving connections (default 0: one per four processor cores)
   --count-limit N      new share codes per client and minute (default 60; 0: no limit)
   --upload-limit N     uploads per client and minute (default 60; 0: no limit)
   --report-limit N     question reports and feedback per client and minute (default 6)

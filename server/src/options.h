@@ -19,7 +19,7 @@ struct Options {
     std::string dataDir = "server-data";
     std::string database;                  // empty: the SQLite file in dataDir
     unsigned threads = 16;                 // database work at once (one connection each)
-    unsigned ioThreads = 0;                // threads serving sockets; 0: one per two cores
+    unsigned ioThreads = 0;                // threads serving sockets; 0: one per four cores
     unsigned countPerMinute = 60;          // per client; 0 turns the limit off
     unsigned uploadPerMinute = 60;         // per client; 0 turns the limit off
     unsigned reportsPerMinute = 6;         // question reports and feedback per client; 0: no limit

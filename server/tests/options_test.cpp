@@ -1,8 +1,10 @@
 // The command line: defaults, every option, and the mistakes it refuses.
 
+#include "http_server.h"
 #include "options.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 namespace vastelo::server {
 namespace {
@@ -95,6 +97,35 @@ TEST(OptionsTest, RefusesMistakes)
         EXPECT_FALSE(parseOptions(args, error)) << testing::PrintToString(args);
         EXPECT_FALSE(error.empty()) << testing::PrintToString(args);
     }
+}
+
+// `--io-threads 0` (the default): one I/O thread per four cores, and never none on a machine
+// of one to three cores.
+TEST(IoThreadsTest, OnePerFourCoresAndAtLeastOne)
+{
+    const struct {
+        unsigned cores, threads;
+    } cases[] = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {8, 2}, {15, 4}, {16, 4}, {64, 16}};
+    for (const auto &c : cases)
+        EXPECT_EQ(defaultIoThreads(c.cores), c.threads) << c.cores << " cores";
+}
+
+// A server confined to some cores (a CPU set, taskset) sizes itself by those.
+TEST(IoThreadsTest, CountsTheCoresTheProcessMayRunOn)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &all))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned confined = usableCores();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(confined, 1u);
+    EXPECT_EQ(usableCores(), static_cast<unsigned>(CPU_COUNT(&all)));
 }
 
 } // namespace
