@@ -47,8 +47,8 @@ unsigned usableCores();
 // or hand the request to the work pool) beside the kernel's network work for it and beside the
 // TLS proxy that fronts the server on the same machine, so the other cores are left to those
 // and to the database pool. Fewer loops, each holding more connections, also find several
-// requests ready per wake-up instead of sleeping and being woken for each one; a wake-up costs
-// the sending side a cross-core interrupt, which on a virtual machine outweighs the request.
+// requests ready per wake-up instead of sleeping and being woken for each one: every wake-up
+// costs the sending side a cross-core interrupt (on a virtual machine, an exit to the host).
 unsigned defaultIoThreads(unsigned cores);
 
 // What the HTTP layer serves. Both functions may be called from several threads at once.
