@@ -8,7 +8,7 @@
 #
 #   server/bench/download_bench.sh [BUILD_DIR]      (default: build)
 #
-# Environment: DURATION (seconds per run, default 10), ROUNDS (runs of each, default 3),
+# Environment: DURATION (seconds per run, default 10), ROUNDS (runs of each, default 5),
 # CONNECTIONS (default 64), WRK_THREADS (default 4), QUESTIONS (questions in the quiz, default
 # 50). Needs wrk, nginx and curl
 # (scripts/setup.sh installs them). Not run by ctest.
@@ -18,7 +18,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 server_bin="$build/server/vastelo-server"
 duration=${DURATION:-10}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-5}
 connections=${CONNECTIONS:-64}
 wrk_threads=${WRK_THREADS:-4}
 questions=${QUESTIONS:-50}
