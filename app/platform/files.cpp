@@ -93,4 +93,32 @@ bool syncToDisk(QFile &file)
 #endif
 }
 
+bool syncDataToDisk(QFile &file)
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_ANDROID)
+    return ::fdatasync(file.handle()) == 0;
+#else
+    return syncToDisk(file);
+#endif
+}
+
+bool syncFolder(const QString &path)
+{
+#if defined(Q_OS_WIN)
+    Q_UNUSED(path);
+    return true;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+#if defined(Q_OS_DARWIN)
+    const bool ok = ::fcntl(fd, F_FULLFSYNC) == 0 || ::fsync(fd) == 0;
+#else
+    const bool ok = ::fsync(fd) == 0;
+#endif
+    ::close(fd);
+    return ok;
+#endif
+}
+
 } // namespace platform
