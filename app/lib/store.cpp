@@ -562,6 +562,19 @@ bool Store::commitEntries(std::vector<storeDisk::Entry> entries)
     if (m_journal.file && m_journal.end >= kJournalLimit)
         checkpoint(false);
 
+    // A file that cannot take its content (a full disk, a folder in its place) fails the
+    // action before anything of it is written.
+    for (const storeDisk::Entry &e : entries) {
+        const QString target = m_dir + QLatin1Char('/') + e.name;
+        if (!m_disk.reserve(target, e.bytes.size())) {
+            failed(QStringLiteral("cannot write ") + target);
+            return false;
+        }
+    }
+
+    if (m_disk.halted())
+        return false;
+
     const QString journal = m_dir + QLatin1Char('/') + journalName();
     const bool fresh = !m_journal.file;
     std::vector<storeDisk::Entry> recorded = entries; // shares the bytes

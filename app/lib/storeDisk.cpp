@@ -286,6 +286,16 @@ bool Steps::writeAt(QFile &file, qint64 offset, const QByteArray &bytes, bool sy
     return synced || fail(why);
 }
 
+bool Steps::reserve(const QString &path, qint64 size)
+{
+    if (!begin())
+        return false;
+    const bool ok = platform::reserveSpace(path, size);
+    const QString why = ok ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    done();
+    return ok || fail(why);
+}
+
 bool Steps::overwrite(const QString &path, const QByteArray &bytes, qsizetype same)
 {
     if (!begin())

@@ -95,6 +95,9 @@ public:
     /// Writes `bytes` at `offset` of the open `file`, then with `sync` makes them durable (the
     /// data and the file's size): one step, or two with the sync.
     bool writeAt(QFile &file, qint64 offset, const QByteArray &bytes, bool sync);
+    /// Makes sure that `path` is a regular file or missing, and that it can grow to `size`
+    /// bytes on the disk, so that a full disk fails an action before its journal: one step.
+    bool reserve(const QString &path, qint64 size);
     /// Makes `bytes` the whole content of `path` in place, creating the file when missing:
     /// one step. Its first `same` bytes are known to hold bytes' own and are not written
     /// again. A failed write can leave the file cut or mixed: the caller holds the content

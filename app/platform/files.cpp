@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 #if defined(Q_OS_WIN)
 #include <io.h>
@@ -13,6 +14,7 @@
 #endif
 #if defined(Q_OS_LINUX) && !defined(VASTELO_PORTABLE)
 #include <cerrno>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #define VASTELO_LINUX_FILES 1
 #endif
@@ -99,6 +101,37 @@ bool syncDataToDisk(QFile &file)
     return ::fdatasync(file.handle()) == 0;
 #else
     return syncToDisk(file);
+#endif
+}
+
+bool reserveSpace(const QString &path, qint64 size)
+{
+#ifdef VASTELO_LINUX_FILES
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        ok = false;
+    }
+    // A file system without the call sets nothing aside; the write itself tells then.
+    if (ok && st.st_size < size &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, size - st.st_size) != 0)
+        ok = errno == EOPNOTSUPP;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        errno = EISDIR;
+        return false;
+    }
+    Q_UNUSED(size);
+    return true;
 #endif
 }
 
