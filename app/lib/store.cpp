@@ -541,7 +541,7 @@ bool Store::place(std::vector<storeDisk::Entry> entries)
         const QString target = m_dir + QLatin1Char('/') + e.name;
         // The bytes before a splice are the file's own already.
         const qsizetype same = e.splice ? e.splice->from : 0;
-        if (m_disk.overwrite(target, e.bytes, same))
+        if (m_disk.overwrite(target, e.bytes, same, target + temporarySuffix()))
             continue;
         if (m_disk.halted())
             return false;
@@ -564,10 +564,17 @@ bool Store::commitEntries(std::vector<storeDisk::Entry> entries)
 
     // A file that cannot take its content (a full disk, a folder in its place) fails the
     // action before anything of it is written.
+    // Spare files made for new files go with an action that fails.
+    auto dropSpares = [this, &entries] {
+        if (!m_disk.halted())
+            for (const storeDisk::Entry &e : entries)
+                QFile::remove(m_dir + QLatin1Char('/') + e.name + temporarySuffix());
+    };
     for (const storeDisk::Entry &e : entries) {
         const QString target = m_dir + QLatin1Char('/') + e.name;
-        if (!m_disk.reserve(target, e.bytes.size())) {
+        if (!m_disk.reserve(target, e.bytes.size(), target + temporarySuffix())) {
             failed(QStringLiteral("cannot write ") + target);
+            dropSpares();
             return false;
         }
     }
@@ -585,6 +592,7 @@ bool Store::commitEntries(std::vector<storeDisk::Entry> entries)
         auto file = std::make_unique<QFile>(journal);
         if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
             failed(QStringLiteral("cannot open the journal ") + journal);
+            dropSpares();
             return false;
         }
         m_journal.file = std::move(file);
@@ -609,6 +617,7 @@ bool Store::commitEntries(std::vector<storeDisk::Entry> entries)
         if (m_disk.halted())
             return false;
         failed(QStringLiteral("cannot write the journal ") + journal);
+        dropSpares();
         // What may have reached the journal must not replay: a new journal goes, and a
         // record is cut off (the next one is written over it).
         if (fresh) {

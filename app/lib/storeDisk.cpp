@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
@@ -286,31 +287,49 @@ bool Steps::writeAt(QFile &file, qint64 offset, const QByteArray &bytes, bool sy
     return synced || fail(why);
 }
 
-bool Steps::reserve(const QString &path, qint64 size)
+bool Steps::reserve(const QString &path, qint64 size, const QString &spare)
 {
     if (!begin())
         return false;
-    const bool ok = platform::reserveSpace(path, size);
-    const QString why = ok ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    bool ok = platform::reserveSpace(path, size);
+    QString why = ok ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (ok && !QFileInfo::exists(path)) {
+        QFile file(spare);
+        ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        why = file.errorString();
+        file.close();
+        if (ok && !platform::reserveSpace(spare, size)) {
+            ok = false;
+            why = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        if (!ok)
+            QFile::remove(spare);
+    }
     done();
     return ok || fail(why);
 }
 
-bool Steps::overwrite(const QString &path, const QByteArray &bytes, qsizetype same)
+bool Steps::overwrite(const QString &path, const QByteArray &bytes, qsizetype same,
+                      const QString &spare)
 {
     if (!begin())
         return false;
     // Unbuffered, so that a full disk shows in write() itself; flush() is checked all the
     // same. The file is not truncated first: its blocks are written over where they are,
     // which costs no allocation on the disk, and it is cut to size after.
-    QFile file(path);
-    same = std::clamp(same, qsizetype(0), bytes.size());
+    const bool fresh = !QFileInfo::exists(path) && QFileInfo::exists(spare);
+    QFile file(fresh ? spare : path);
+    same = fresh ? 0 : std::clamp(same, qsizetype(0), bytes.size());
     bool ok = file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
     ok = ok && file.seek(same) &&
          file.write(bytes.constData() + same, bytes.size() - same) == bytes.size() - same &&
          file.flush() && (file.size() == bytes.size() || file.resize(bytes.size()));
-    const QString why = ok ? QString() : file.errorString();
+    QString why = ok ? QString() : file.errorString();
     file.close();
+    if (ok && fresh && !QFile::rename(spare, path)) {
+        ok = false;
+        why = QStringLiteral("cannot rename ") + spare;
+    }
     done();
     return ok || fail(why);
 }

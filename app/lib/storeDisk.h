@@ -95,14 +95,17 @@ public:
     /// Writes `bytes` at `offset` of the open `file`, then with `sync` makes them durable (the
     /// data and the file's size): one step, or two with the sync.
     bool writeAt(QFile &file, qint64 offset, const QByteArray &bytes, bool sync);
-    /// Makes sure that `path` is a regular file or missing, and that it can grow to `size`
-    /// bytes on the disk, so that a full disk fails an action before its journal: one step.
-    bool reserve(const QString &path, qint64 size);
-    /// Makes `bytes` the whole content of `path` in place, creating the file when missing:
-    /// one step. Its first `same` bytes are known to hold bytes' own and are not written
-    /// again. A failed write can leave the file cut or mixed: the caller holds the content
-    /// elsewhere until it is written whole.
-    bool overwrite(const QString &path, const QByteArray &bytes, qsizetype same = 0);
+    /// Makes sure that `path` can take `size` bytes, so that a full disk fails an action
+    /// before its journal: one step. An existing file must be a regular one and gets the
+    /// space beyond its end; a missing one is made as `spare` with that space, which
+    /// overwrite() then moves into place, so that no empty file shows under its name.
+    bool reserve(const QString &path, qint64 size, const QString &spare);
+    /// Makes `bytes` the whole content of `path` in place, or of `spare` renamed over a
+    /// missing `path` once written: one step. The first `same` bytes are known to hold
+    /// bytes' own and are not written again. A failed write can leave the file cut or
+    /// mixed: the caller holds the content elsewhere until it is written whole.
+    bool overwrite(const QString &path, const QByteArray &bytes, qsizetype same,
+                   const QString &spare);
     /// Makes what was written to `path` durable: one step. A missing file has nothing to keep.
     bool sync(const QString &path);
     /// Makes the names in the folder `path` durable: one step.

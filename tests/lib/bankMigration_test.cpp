@@ -330,7 +330,8 @@ TEST(BankMigration, AFreshFolderGetsTheMarkerAndNothingElse)
     QTemporaryDir dir;
     Store store(dir.path());
     bm::run(store, categoryTable());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{kMarker});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{kMarker, Store::journalName()})); // the open store's journal
     const qint64 steps = store.diskSteps();
     bm::run(store, categoryTable());
     EXPECT_EQ(store.diskSteps(), steps) << "a start with nothing to do writes nothing";

@@ -111,14 +111,16 @@ void stopAfterEveryStep(const std::function<void(App &)> &before,
             app.store().setFault(Fault::Halt, n);
             action(app);
         } // the app goes as a killed one: nothing more reaches the disk
-        App restarted(dir.path());
-        const Store::Recovery how = restarted.store().recovery();
-        EXPECT_NE(how, Store::Recovery::Discarded);
-        replayed += how == Store::Recovery::Replayed;
-        const std::optional<bool> there = check(restarted);
-        ASSERT_TRUE(there.has_value());
-        happened += *there;
-        EXPECT_TRUE(QDir(dir.path()).entryList({"*" + Store::temporarySuffix()}).isEmpty());
+        {
+            App restarted(dir.path());
+            const Store::Recovery how = restarted.store().recovery();
+            EXPECT_NE(how, Store::Recovery::Discarded);
+            replayed += how == Store::Recovery::Replayed;
+            const std::optional<bool> there = check(restarted);
+            ASSERT_TRUE(there.has_value());
+            happened += *there;
+            EXPECT_TRUE(QDir(dir.path()).entryList({"*" + Store::temporarySuffix()}).isEmpty());
+        } // closed as the user closes it
         App again(dir.path());
         EXPECT_EQ(again.store().recovery(), Store::Recovery::Clean) << "the journal replays once";
     }
