@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -522,6 +523,96 @@ TEST(StoreAction, SplicedJournalOfThePreviousVersionIsReplayedOnlyOnItsBase)
         EXPECT_EQ(fileBytes(dir.filePath("saveProgress.json")), c.after) << c.what;
         EXPECT_EQ(restarted.readKeyFile("sumAllNum"), "5") << c.what;
         EXPECT_EQ(entries(dir.path()), (QStringList{"saveProgress.json", "sumAllNum"})) << c.what;
+    }
+}
+
+void putFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Code that replaces or removes a file without the store releases it first: a replay of the
+// journal after a kill would otherwise put the store's older content back.
+TEST(StoreAction, AReleasedFileIsLeftToWhatReplacedOrRemovedIt)
+{
+    for (const bool released : {false, true}) {
+        QTemporaryDir dir;
+        {
+            Store store(dir.path());
+            store.saveJsonTable(QJsonObject{{"a", 1}}, "downloadedQuestions.json");
+            store.saveJsonTable(QJsonArray{1}, "myQuiz_1.json");
+            store.writeKeyFile("sumAllNum", 4);
+            if (released) {
+                store.releaseFile("downloadedQuestions.json");
+                store.releaseFile("myQuiz_1.json");
+            }
+            putFile(dir.filePath("downloadedQuestions.json"), R"({"a":2})"); // a download
+            QFile::remove(dir.filePath("myQuiz_1.json"));                    // a removed quiz
+            store.writeKeyFile("sumAllNum", 5);
+            store.setFault(Fault::Halt, 1);
+            store.writeKeyFile("sumAllNum", 6); // killed before anything of it is written
+        }
+        Store restarted(dir.path());
+        EXPECT_EQ(fileBytes(dir.filePath("downloadedQuestions.json")),
+                  released ? R"({"a":2})" : R"({"a":1})")
+            << released;
+        EXPECT_EQ(QFile::exists(dir.filePath("myQuiz_1.json")), !released) << released;
+        EXPECT_EQ(restarted.readKeyFile("sumAllNum"), "5") << released;
+    }
+}
+
+// The journal starts again from its beginning once it has grown past its limit, after the
+// files are made durable: it stays about that size over any number of actions, and a replay
+// takes only the records since it started again, not the older ones further in the file.
+TEST(StoreAction, TheJournalStartsAgainOnceItHasGrown)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath(Store::journalName());
+    qint64 largest = 0;
+    const int kActions = 40;
+    auto notes = [](int i) { return QString(100'000, QChar(u'a' + i % 26)); };
+    {
+        Store store(dir.path());
+        for (int i = 0; i < kActions; ++i) {
+            StoreAction action(store);
+            store.writeKeyFile("sumAllNum", i);
+            store.writeKeyFile("notes", notes(i));
+            action.commit();
+            largest = std::max(largest, QFileInfo(journal).size());
+        }
+        store.setFault(Fault::Halt, 1);
+        store.writeKeyFile("sumAllNum", 99);
+    }
+    EXPECT_LT(largest, (1 << 20) + 2 * 100'100) << "the journal kept growing";
+    EXPECT_GT(largest, 1 << 20);
+    for (const char *name : {"sumAllNum", "notes"})
+        putFile(dir.filePath(name), "cut");
+    Store restarted(dir.path());
+    EXPECT_EQ(restarted.recovery(), Store::Recovery::Replayed);
+    EXPECT_EQ(restarted.readKeyFile("sumAllNum"), QString::number(kActions - 1));
+    EXPECT_EQ(restarted.readKeyFile("notes"), notes(kActions - 1));
+}
+
+// A new file is made under a spare name with its space before the action's record, and put
+// under its own name once written: a kill never leaves it empty under its name.
+TEST(StoreAction, ANewFileNeverShowsEmpty)
+{
+    for (const Fault fault : {Fault::Halt, Fault::Fail}) {
+        QTemporaryDir dir;
+        QStringList reports;
+        {
+            Store store(dir.path());
+            store.setFailureHandler([&reports](const QString &why) { reports << why; });
+            store.setFault(fault, 1); // the check that makes the spare
+            store.writeKeyFile("sumAllNum", 5);
+            EXPECT_FALSE(QFile::exists(dir.filePath("sumAllNum")));
+        }
+        EXPECT_EQ(reports.isEmpty(), fault == Fault::Halt);
+        Store restarted(dir.path());
+        EXPECT_EQ(entries(dir.path()), QStringList{}) << "a file or its spare was left";
+        EXPECT_EQ(restarted.readKeyNumber("sumAllNum"), 0);
     }
 }
 
