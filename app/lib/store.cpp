@@ -563,8 +563,8 @@ bool Store::commitEntries(std::vector<storeDisk::Entry> entries)
         checkpoint(false);
 
     // A file that cannot take its content (a full disk, a folder in its place) fails the
-    // action before anything of it is written.
-    // Spare files made for new files go with an action that fails.
+    // action before anything of it is written; the spare files made for new files go with
+    // an action that fails.
     auto dropSpares = [this, &entries] {
         if (!m_disk.halted())
             for (const storeDisk::Entry &e : entries)
