@@ -394,7 +394,7 @@ Store::~Store()
 {
     while (m_depth > 0)
         commitAction();
-    checkpoint(true);
+    checkpoint(Close::AtTheEnd);
 }
 
 std::optional<QString> Store::pathOf(const QString &name) const
@@ -555,12 +555,29 @@ bool Store::place(std::vector<storeDisk::Entry> entries)
     return all;
 }
 
+bool Store::replaceWhole(const storeDisk::Entry &entry)
+{
+    const QString target = m_dir + QLatin1Char('/') + entry.name;
+    const QString fresh = target + temporarySuffix();
+    if (m_disk.write(fresh, entry.bytes, true) && m_disk.rename(fresh, target))
+        return true;
+    if (!m_disk.halted()) {
+        failed(QStringLiteral("cannot write ") + target);
+        QFile::remove(fresh);
+    }
+    return false;
+}
+
 bool Store::commitEntries(std::vector<storeDisk::Entry> entries)
 {
     if (m_disk.halted())
         return false;
+    // One file needs no journal while there is none: its synced temporary file renamed over
+    // it is atomic, and a store that writes nothing else (a start) syncs nothing at its end.
+    if (entries.size() == 1 && !m_journal.file && m_stranded.empty())
+        return replaceWhole(entries.front());
     if (m_journal.file && m_journal.end >= kJournalLimit)
-        checkpoint(false);
+        checkpoint(Close::No);
 
     // A file that cannot take its content (a full disk, a folder in its place) fails the
     // action before anything of it is written; the spare files made for new files go with
@@ -647,7 +664,7 @@ bool Store::commitEntries(std::vector<storeDisk::Entry> entries)
     return !m_disk.halted();
 }
 
-bool Store::checkpoint(bool close)
+bool Store::checkpoint(Close close)
 {
     if (!m_journal.file || m_disk.halted())
         return !m_journal.file;
@@ -669,13 +686,14 @@ bool Store::checkpoint(bool close)
     ++m_journal.generation;
     m_journal.next = 0;
     m_journal.end = 0;
-    if (!close)
+    if (close == Close::No)
         return true;
-    // Once removed, the journal cannot come back to replay over a later change outside
-    // the store: the folder's names are synced again.
+    // A removed journal that comes back after a power loss replays what the files hold
+    // already, at the next start; only one removed for a change outside the store must not
+    // come back, and the folder's names are synced again.
     m_journal.file.reset();
     const QString journal = m_dir + QLatin1Char('/') + journalName();
-    if (!m_disk.remove(journal) || !m_disk.syncFolder(m_dir)) {
+    if (!m_disk.remove(journal) || (close == Close::ForAChange && !m_disk.syncFolder(m_dir))) {
         failed(QStringLiteral("cannot remove the journal ") + journal);
         return false;
     }
@@ -689,7 +707,7 @@ void Store::releaseFile(const QString &fileName)
         std::any_of(m_stranded.begin(), m_stranded.end(),
                     [&fileName](const storeDisk::Entry &e) { return e.name == fileName; });
     if (journaled)
-        checkpoint(true);
+        checkpoint(Close::ForAChange);
 }
 
 void Store::recover()
@@ -768,7 +786,7 @@ void Store::recover()
     m_journal.generation = journaled->earlier ? 1 : journaled->generation;
     m_journal.next = journaled->earlier ? 0 : quint32(journaled->actions.size());
     m_journal.end = journaled->earlier ? 0 : journaled->end;
-    if (!checkpoint(true) && journaled->earlier) {
+    if (!checkpoint(Close::ForAChange) && journaled->earlier) {
         // A journal of an earlier form takes no records after it: the next commit writes a
         // new one over it, whose first record holds what is stranded, whole.
         m_journal.file.reset();

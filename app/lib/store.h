@@ -50,7 +50,9 @@ enum class JsonKind { Any, Object, Array };
 /// store that is made over a folder with a journal replays its whole records in order (a
 /// journaled entry only on the text it was made from) and removes it, a record cut short
 /// is discarded with its action, and temporary files of earlier versions' writes are
-/// removed, before anything is read. A write outside an action is an action of one file.
+/// removed, before anything is read. A write outside an action is an action of one file;
+/// while there is no journal, such a file is replaced whole by a synced file renamed over it,
+/// which needs no journal (the writes of a start, before any user action).
 ///
 /// A key or file name must be a plain file name: names that are empty, ".", "..", or hold
 /// '/', '\\' or NUL are refused (logged; a write does nothing, a read gives the missing
@@ -150,13 +152,20 @@ private:
              const std::optional<QByteArray> &onDisk = std::nullopt,
              std::optional<storeDisk::Splice> splice = std::nullopt);
     bool commitEntries(std::vector<storeDisk::Entry> entries);
+    /// Replaces the file by a synced file renamed over it.
+    bool replaceWhole(const storeDisk::Entry &entry);
     /// Writes the entries into their files in place; those that fail are kept in
     /// m_stranded, which reads are served from. False when one failed.
     bool place(std::vector<storeDisk::Entry> entries);
-    /// Makes every file that the journal holds durable; with `close`, then removes the
-    /// journal, and otherwise lets its next record start it again. False when a file could
-    /// not be put in place or synced: the journal stays as it is.
-    bool checkpoint(bool close);
+    /// What becomes of the journal after a checkpoint.
+    enum class Close {
+        No,        ///< its next record starts it again
+        AtTheEnd,  ///< removed as the store closes
+        ForAChange ///< removed for good before a file changes outside the store
+    };
+    /// Makes every file that the journal holds durable, then ends the journal as `close`
+    /// says. False when a file could not be put in place or synced: the journal stays.
+    bool checkpoint(Close close);
     void recover();
     void removeTemporaryFiles();
     void moveAside(const QString &path, const char *why);

@@ -269,6 +269,48 @@ bool Steps::fail(const QString &why)
     return false;
 }
 
+bool Steps::write(const QString &path, const QByteArray &bytes, bool sync)
+{
+    if (!begin())
+        return false;
+    // Unbuffered, so that a full disk shows in write() itself; flush() is checked all the
+    // same, because a buffered write of a small file only fails there.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        done();
+        return fail(file.errorString());
+    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    if (!written) {
+        const QString why = file.errorString();
+        file.close();
+        QFile::remove(path);
+        done();
+        return fail(why);
+    }
+    done();
+    if (!sync) {
+        file.close();
+        return file.error() == QFileDevice::NoError || fail(file.errorString());
+    }
+    if (!begin()) {
+        // A halted store leaves the file as a kill would; a failed sync removes it.
+        file.close();
+        if (!m_halted)
+            QFile::remove(path);
+        return false;
+    }
+    const bool synced = platform::syncToDisk(file);
+    const QString why = synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    file.close();
+    done();
+    if (!synced) {
+        QFile::remove(path);
+        return fail(why);
+    }
+    return true;
+}
+
 bool Steps::writeAt(QFile &file, qint64 offset, const QByteArray &bytes, bool sync)
 {
     if (!begin())

@@ -92,6 +92,9 @@ public:
     /// The reason of the last failed step, for the log.
     const QString &lastError() const { return m_error; }
 
+    /// Writes `bytes` as the whole content of `path`, then with `sync` flushes it to the
+    /// device: one step, or two with the sync. A failed step removes what it wrote.
+    bool write(const QString &path, const QByteArray &bytes, bool sync);
     /// Writes `bytes` at `offset` of the open `file`, then with `sync` makes them durable (the
     /// data and the file's size): one step, or two with the sync.
     bool writeAt(QFile &file, qint64 offset, const QByteArray &bytes, bool sync);

@@ -330,8 +330,7 @@ TEST(BankMigration, AFreshFolderGetsTheMarkerAndNothingElse)
     QTemporaryDir dir;
     Store store(dir.path());
     bm::run(store, categoryTable());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
-              (QStringList{kMarker, Store::journalName()})); // the open store's journal
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{kMarker});
     const qint64 steps = store.diskSteps();
     bm::run(store, categoryTable());
     EXPECT_EQ(store.diskSteps(), steps) << "a start with nothing to do writes nothing";

@@ -129,12 +129,16 @@ TEST(StoreAction, ClosingTheStoreRemovesTheJournal)
     {
         Store store(dir.path());
         writeOld(store);
+        EXPECT_EQ(entries(dir.path()), kFiles) << "single files need no journal";
+        answer(store);
         EXPECT_TRUE(QFile::exists(dir.filePath(Store::journalName())));
+        store.writeKeyFile("sumAllNum", 6); // journaled as the journal is there
     }
     EXPECT_EQ(entries(dir.path()), kFiles);
     Store restarted(dir.path());
     EXPECT_EQ(restarted.recovery(), Store::Recovery::Clean);
-    EXPECT_EQ(read(restarted), kOld);
+    EXPECT_EQ(restarted.readKeyFile("sumAllNum"), "6");
+    EXPECT_EQ(restarted.loadJsonTable("saveProgress.json"), kNew.stars);
 }
 
 TEST(StoreAction, KeyCreatedByAReadInAnActionIsPartOfIt)
@@ -399,8 +403,11 @@ TEST(StoreAction, SplicedTableIsReplayedFromTheRecords)
         QTemporaryDir dir;
         {
             Store store(dir.path());
-            store.saveJsonTable(QJsonValue(t.big), "saveProgress.json");
-            store.writeKeyFile("sumAllNum", 4);
+            {
+                StoreAction before(store);
+                store.saveJsonTable(QJsonValue(t.big), "saveProgress.json");
+                store.writeKeyFile("sumAllNum", 4);
+            }
             store.setFault(Fault::Halt, c.haltAt);
             StoreAction action(store);
             store.writeKeyFile("sumAllNum", 5);
@@ -441,6 +448,7 @@ TEST(StoreAction, TheJournalHoldsATableWholeOnceAndThenItsChangedEntries)
     const std::vector<std::vector<int>> actions = {{6}, {7}, {9, 10}, {12}};
     for (const std::vector<int> &changes : actions) {
         StoreAction action(store);
+        store.writeKeyFile("sumAllNum", qsizetype(sizes.size())); // a second file: journaled
         for (const int i : changes)
             ASSERT_TRUE(setEntry(store, QStringLiteral("07700_1_%1").arg(i), 3));
         action.commit();
@@ -541,9 +549,12 @@ TEST(StoreAction, AReleasedFileIsLeftToWhatReplacedOrRemovedIt)
         QTemporaryDir dir;
         {
             Store store(dir.path());
-            store.saveJsonTable(QJsonObject{{"a", 1}}, "downloadedQuestions.json");
-            store.saveJsonTable(QJsonArray{1}, "myQuiz_1.json");
-            store.writeKeyFile("sumAllNum", 4);
+            {
+                StoreAction action(store);
+                store.saveJsonTable(QJsonObject{{"a", 1}}, "downloadedQuestions.json");
+                store.saveJsonTable(QJsonArray{1}, "myQuiz_1.json");
+                store.writeKeyFile("sumAllNum", 4);
+            }
             if (released) {
                 store.releaseFile("downloadedQuestions.json");
                 store.releaseFile("myQuiz_1.json");
@@ -595,24 +606,31 @@ TEST(StoreAction, TheJournalStartsAgainOnceItHasGrown)
     EXPECT_EQ(restarted.readKeyFile("notes"), notes(kActions - 1));
 }
 
-// A new file is made under a spare name with its space before the action's record, and put
-// under its own name once written: a kill never leaves it empty under its name.
+// A new file of an action is made under a spare name with its space before the action's
+// record, and put under its own name once written: a kill never leaves it empty under its
+// name, and a failure leaves nothing.
 TEST(StoreAction, ANewFileNeverShowsEmpty)
 {
     for (const Fault fault : {Fault::Halt, Fault::Fail}) {
-        QTemporaryDir dir;
-        QStringList reports;
-        {
-            Store store(dir.path());
-            store.setFailureHandler([&reports](const QString &why) { reports << why; });
-            store.setFault(fault, 1); // the check that makes the spare
-            store.writeKeyFile("sumAllNum", 5);
-            EXPECT_FALSE(QFile::exists(dir.filePath("sumAllNum")));
+        for (const int step : {1, 2}) { // the checks that make the two spares
+            QTemporaryDir dir;
+            QStringList reports;
+            {
+                Store store(dir.path());
+                store.setFailureHandler([&reports](const QString &why) { reports << why; });
+                store.setFault(fault, step);
+                StoreAction action(store);
+                store.writeKeyFile("sumAllNum", 5);
+                store.writeKeyFile("sumRightNum", 1);
+                action.commit();
+                EXPECT_FALSE(QFile::exists(dir.filePath("sumAllNum")));
+                EXPECT_FALSE(QFile::exists(dir.filePath("sumRightNum")));
+            }
+            EXPECT_EQ(reports.isEmpty(), fault == Fault::Halt);
+            Store restarted(dir.path());
+            EXPECT_EQ(entries(dir.path()), QStringList{}) << "a file or its spare was left";
+            EXPECT_EQ(restarted.readKeyNumber("sumAllNum"), 0);
         }
-        EXPECT_EQ(reports.isEmpty(), fault == Fault::Halt);
-        Store restarted(dir.path());
-        EXPECT_EQ(entries(dir.path()), QStringList{}) << "a file or its spare was left";
-        EXPECT_EQ(restarted.readKeyNumber("sumAllNum"), 0);
     }
 }
 

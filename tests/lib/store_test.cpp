@@ -412,8 +412,7 @@ TEST_F(StoreTest, FailedWriteLeavesTheOldContent)
     }
     EXPECT_EQ(store.readKeyFile("select0"), QStringLiteral("丙級檢定題庫"));
     EXPECT_EQ(store.loadJsonTable("statistics.json"), QJsonValue(QJsonObject{{"a", 1}}));
-    // no half files; the journal of the open store stays
-    EXPECT_EQ(entries(), (QStringList{"select0", "statistics.json", Store::journalName()}));
+    EXPECT_EQ(entries(), (QStringList{"select0", "statistics.json"})); // no half files
 }
 
 // A small file fits in a write buffer, so a full disk shows only when it is flushed; the
@@ -437,7 +436,7 @@ TEST_F(StoreTest, FailedSmallWriteAndActionLeaveTheOldContent)
     EXPECT_EQ(fileBytes(path("sumAllNum")), "4");
     EXPECT_EQ(fileBytes(path("saveProgress.json")), "{\"7\":1}");
     EXPECT_EQ(store.readKeyFile("sumAllNum"), "4"); // reads go back to the files
-    EXPECT_EQ(entries(), (QStringList{"saveProgress.json", Store::journalName(), "sumAllNum"}));
+    EXPECT_EQ(entries(), (QStringList{"saveProgress.json", "sumAllNum"}));
 }
 
 // --- names that are not plain file names ---
