@@ -700,6 +700,12 @@ bool Store::checkpoint(Close close)
     return true;
 }
 
+void Store::settle()
+{
+    if (m_depth == 0)
+        checkpoint(Close::AtTheEnd);
+}
+
 void Store::releaseFile(const QString &fileName)
 {
     const bool journaled =

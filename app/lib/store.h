@@ -117,6 +117,10 @@ public:
     /// or remove the file without the store (a download, a removed quiz).
     void releaseFile(const QString &fileName);
 
+    /// Makes every file durable and removes the journal, as closing the store does; for an
+    /// app that may be ended without closing it. Nothing while an action is open.
+    void settle();
+
     /// Closes the action opened last; the outermost one makes its writes durable together.
     /// Returns false when they could not be (nothing of them reached the files; reads go
     /// back to the files), and for an inner action whose outer one may still fail, true.

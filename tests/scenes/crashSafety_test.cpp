@@ -7,6 +7,7 @@
 #include "lib/store.h"
 #include "scenes/quiz.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -208,6 +209,31 @@ TEST(CrashSafety, ANewRunIsAllOrNothingAfterAStopAtAnyStep)
             EXPECT_EQ(app.g().rightNum, newSet ? 0 : 1);
             return newSet;
         });
+}
+
+// A phone's system ends an app in the background without closing it: once the app leaves the
+// screen its files are durable and the journal is gone, and the next start has nothing to
+// replay. An app ended while on the screen is replayed from its journal.
+TEST(CrashSafety, LeavingTheScreenLeavesNothingToReplay)
+{
+    for (const bool left : {false, true}) {
+        QTemporaryDir dir;
+        {
+            App app(dir.path());
+            app.enter(set("t"));
+            app.answerRight();
+            ASSERT_TRUE(QFile::exists(dir.filePath(Store::journalName())));
+            if (left)
+                app->app().applicationStateChanged(Qt::ApplicationSuspended);
+            EXPECT_EQ(QFile::exists(dir.filePath(Store::journalName())), !left);
+            app.store().setFault(Fault::Halt, 1);
+            app.store().writeKeyFile(QStringLiteral("sumUsedTime"), 1); // ended here
+        }
+        App restarted(dir.path());
+        EXPECT_EQ(restarted.store().recovery(),
+                  left ? Store::Recovery::Clean : Store::Recovery::Replayed);
+        EXPECT_EQ(restarted->readDocument("sumRightNum"), "1") << left;
+    }
 }
 
 } // namespace
