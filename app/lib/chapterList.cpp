@@ -476,6 +476,7 @@ void deleteCustomQuiz(Store &store, const QString &book, const QString &key)
         return;
     }
     const QString path = store.documentsDir() + u'/' + name;
+    store.releaseFile(name); // so that no replay brings it back
     if (QFile::exists(path) && !QFile::remove(path))
         qCWarning(lcChapterList) << "cannot remove" << name;
 }

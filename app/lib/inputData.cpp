@@ -357,6 +357,8 @@ bool QuestionUpdate::startIfDue()
     m_running = true;
     const platform::HttpRequest request(url, {}, kDownloadTimeoutMs, this);
     const QString file = m_ctx.store.documentsDir() + QLatin1Char('/') + kDownloadFile;
+    // The download replaces the file without the store: no replay may bring back an older one.
+    m_ctx.store.releaseFile(kDownloadFile);
     // The download replaces the file only with a complete reply of a success status, so an
     // error page never takes the place of good corrections.
     m_ctx.network.download(request, file, [this](const platform::HttpResponse &r) {

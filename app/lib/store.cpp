@@ -394,6 +394,7 @@ Store::~Store()
 {
     while (m_depth > 0)
         commitAction();
+    checkpoint(Close::AtTheEnd);
 }
 
 std::optional<QString> Store::pathOf(const QString &name) const
@@ -529,148 +530,273 @@ void Store::failed(const QString &what)
         m_onFailure(reason);
 }
 
-Store::Replaced Store::replaceAll(const std::vector<storeDisk::Entry> &entries, bool syncEach,
-                                  std::vector<storeDisk::Entry> *unplaced)
+// The journal is read back at start, in the worst case whole: past this size the next action
+// first makes the files durable and starts it again.
+constexpr qint64 kJournalLimit = 1 << 20;
+
+bool Store::place(std::vector<storeDisk::Entry> entries)
 {
-    // Every new content is written before the first rename, so that a full disk fails the
-    // action while all files are still as they were.
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const QString target = m_dir + QLatin1Char('/') + entries[i].name;
-        if (!m_disk.write(target + temporarySuffix(), entries[i].bytes, syncEach)) {
-            failed(QStringLiteral("cannot write ") + target);
-            for (std::size_t j = 0; j < i && !m_disk.halted(); ++j)
-                QFile::remove(m_dir + QLatin1Char('/') + entries[j].name + temporarySuffix());
-            return Replaced::None;
-        }
-    }
-    Replaced result = Replaced::All;
-    for (const storeDisk::Entry &e : entries) {
+    bool all = true;
+    for (storeDisk::Entry &e : entries) {
         const QString target = m_dir + QLatin1Char('/') + e.name;
-        if (!m_disk.rename(target + temporarySuffix(), target)) {
-            if (m_disk.halted())
-                return Replaced::Some;
-            // The others still take their content; this one stays in the journal.
-            failed(QStringLiteral("cannot replace ") + target);
-            QFile::remove(target + temporarySuffix());
-            if (unplaced)
-                unplaced->push_back(e);
-            result = Replaced::Some;
-        }
+        // The bytes before a splice are the file's own already.
+        const qsizetype same = e.splice ? e.splice->from : 0;
+        if (m_disk.overwrite(target, e.bytes, same, target + temporarySuffix()))
+            continue;
+        if (m_disk.halted())
+            return false;
+        // The journal holds the content: reads are served from it until a later commit, a
+        // checkpoint or the next start puts it in place.
+        failed(QStringLiteral("cannot write ") + target);
+        e.splice.reset();
+        m_stranded.push_back(std::move(e));
+        all = false;
     }
-    return result;
+    return all;
+}
+
+bool Store::replaceWhole(const storeDisk::Entry &entry)
+{
+    const QString target = m_dir + QLatin1Char('/') + entry.name;
+    const QString fresh = target + temporarySuffix();
+    if (m_disk.write(fresh, entry.bytes, true) && m_disk.rename(fresh, target))
+        return true;
+    if (!m_disk.halted()) {
+        failed(QStringLiteral("cannot write ") + target);
+        QFile::remove(fresh);
+    }
+    return false;
 }
 
 bool Store::commitEntries(std::vector<storeDisk::Entry> entries)
 {
     if (m_disk.halted())
         return false;
-    if (entries.size() == 1 && m_stranded.empty() && !m_journalLeft) {
-        // One file needs no journal: its synced temporary file renamed over it is atomic.
-        return replaceAll(entries, true, nullptr) == Replaced::All;
+    // One file needs no journal while there is none: its synced temporary file renamed over
+    // it is atomic, and a store that writes nothing else (a start) syncs nothing at its end.
+    if (entries.size() == 1 && !m_journal.file && m_stranded.empty())
+        return replaceWhole(entries.front());
+    if (m_journal.file && m_journal.end >= kJournalLimit)
+        checkpoint(Close::No);
+
+    // A file that cannot take its content (a full disk, a folder in its place) fails the
+    // action before anything of it is written; the spare files made for new files go with
+    // an action that fails.
+    auto dropSpares = [this, &entries] {
+        if (!m_disk.halted())
+            for (const storeDisk::Entry &e : entries)
+                QFile::remove(m_dir + QLatin1Char('/') + e.name + temporarySuffix());
+    };
+    for (const storeDisk::Entry &e : entries) {
+        const QString target = m_dir + QLatin1Char('/') + e.name;
+        if (!m_disk.reserve(target, e.bytes.size(), target + temporarySuffix())) {
+            failed(QStringLiteral("cannot write ") + target);
+            dropSpares();
+            return false;
+        }
     }
 
-    // Entries that an earlier commit journaled but could not put in place go first, so
-    // that this journal holds all that is not yet in the files.
-    std::vector<storeDisk::Entry> all = m_stranded;
-    for (storeDisk::Entry &e : entries) {
-        auto same = std::find_if(all.begin(), all.end(),
-                                 [&e](const storeDisk::Entry &s) { return s.name == e.name; });
-        if (same != all.end())
-            same->bytes = std::move(e.bytes); // whole: the file holds neither of the two
-        else
-            all.push_back(std::move(e));
-    }
-    // The journal is written beside its name and renamed into place once synced, so that an
-    // earlier journal is never cut and a journal under its name is always whole.
-    const QString journal = m_dir + QLatin1Char('/') + journalName();
-    const QString fresh = journal + temporarySuffix();
-    if (!m_disk.write(fresh, storeDisk::encodeJournal(all), true)) {
-        failed(QStringLiteral("cannot write the journal ") + journal);
-        return false;
-    }
-    if (!m_disk.rename(fresh, journal)) {
-        failed(QStringLiteral("cannot put the journal in place ") + journal);
-        if (!m_disk.halted())
-            QFile::remove(fresh);
-        return false;
-    }
-    m_journalLeft = true;
-    std::vector<storeDisk::Entry> unplaced;
-    const Replaced replaced = replaceAll(all, false, &unplaced);
     if (m_disk.halted())
         return false;
-    if (replaced == Replaced::None && m_stranded.empty()) {
-        // Nothing changed: the action did not happen.
-        if (m_disk.remove(journal))
-            m_journalLeft = false;
+
+    const QString journal = m_dir + QLatin1Char('/') + journalName();
+    const bool fresh = !m_journal.file;
+    std::vector<storeDisk::Entry> recorded = entries; // shares the bytes
+    if (fresh) {
+        // A journal left by a checkpoint that could not remove it is written over, never
+        // added to. Entries that are not in their files yet go in the new journal's first
+        // record, so that it holds all that the files lack.
+        auto file = std::make_unique<QFile>(journal);
+        if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            failed(QStringLiteral("cannot open the journal ") + journal);
+            dropSpares();
+            return false;
+        }
+        m_journal.file = std::move(file);
+        m_journal.next = 0;
+        m_journal.end = 0;
+        for (const storeDisk::Entry &s : m_stranded)
+            if (std::none_of(entries.begin(), entries.end(),
+                             [&s](const storeDisk::Entry &e) { return e.name == s.name; }))
+                recorded.insert(recorded.begin(), s);
+    }
+    // A file is written in place, so a crash in its write can leave it mixed: its first
+    // record since the last checkpoint holds it whole, and splices follow from that.
+    for (storeDisk::Entry &e : recorded)
+        if (e.splice && !m_journal.named.count(e.name))
+            e.splice.reset();
+    const QByteArray record =
+        storeDisk::encodeRecord(m_journal.generation, m_journal.next, recorded);
+    bool durable = m_disk.writeAt(*m_journal.file, m_journal.end, record, true);
+    // A new journal's name must last as its content does.
+    durable = durable && (!fresh || m_disk.syncFolder(m_dir));
+    if (!durable) {
+        if (m_disk.halted())
+            return false;
+        failed(QStringLiteral("cannot write the journal ") + journal);
+        dropSpares();
+        // What may have reached the journal must not replay: a new journal goes, and a
+        // record is cut off (the next one is written over it).
+        if (fresh) {
+            m_journal.file.reset();
+            QFile::remove(journal);
+        } else {
+            m_journal.file->resize(m_journal.end);
+        }
         return false;
     }
-    if (replaced != Replaced::All) {
-        // The journal stands for what it holds: the next commit or start puts the rest in
-        // place, and reads are served from it until then. The next journal holds them whole.
-        m_stranded = replaced == Replaced::None ? std::move(all) : std::move(unplaced);
-        for (storeDisk::Entry &e : m_stranded)
-            e.splice.reset();
-        return true;
-    }
+    m_journal.end += record.size();
+    ++m_journal.next;
+    for (const storeDisk::Entry &e : recorded)
+        m_journal.named.insert(e.name);
+
+    // The action has happened: the files take their contents, stranded ones first.
+    std::vector<storeDisk::Entry> all;
+    all.reserve(m_stranded.size() + entries.size());
+    for (storeDisk::Entry &s : m_stranded)
+        if (std::none_of(entries.begin(), entries.end(),
+                         [&s](const storeDisk::Entry &e) { return e.name == s.name; }))
+            all.push_back(std::move(s));
     m_stranded.clear();
-    if (m_disk.remove(journal))
-        m_journalLeft = false;
-    else
+    for (storeDisk::Entry &e : entries)
+        all.push_back(std::move(e));
+    place(std::move(all));
+    return !m_disk.halted();
+}
+
+bool Store::checkpoint(Close close)
+{
+    if (!m_journal.file || m_disk.halted())
+        return !m_journal.file;
+    std::vector<storeDisk::Entry> stranded;
+    stranded.swap(m_stranded);
+    if (!place(std::move(stranded)))
+        return false;
+    for (const QString &name : m_journal.named) {
+        if (!m_disk.sync(m_dir + QLatin1Char('/') + name)) {
+            failed(QStringLiteral("cannot make durable ") + name);
+            return false;
+        }
+    }
+    if (!m_disk.syncFolder(m_dir)) {
+        failed(QStringLiteral("cannot make durable the names in ") + m_dir);
+        return false;
+    }
+    m_journal.named.clear();
+    ++m_journal.generation;
+    m_journal.next = 0;
+    m_journal.end = 0;
+    if (close == Close::No)
+        return true;
+    // A removed journal that comes back after a power loss replays what the files hold
+    // already, at the next start; only one removed for a change outside the store must not
+    // come back, and the folder's names are synced again.
+    m_journal.file.reset();
+    const QString journal = m_dir + QLatin1Char('/') + journalName();
+    if (!m_disk.remove(journal) || (close == Close::ForAChange && !m_disk.syncFolder(m_dir))) {
         failed(QStringLiteral("cannot remove the journal ") + journal);
+        return false;
+    }
     return true;
+}
+
+void Store::settle()
+{
+    if (m_depth == 0)
+        checkpoint(Close::AtTheEnd);
+}
+
+void Store::releaseFile(const QString &fileName)
+{
+    const bool journaled =
+        m_journal.named.count(fileName) ||
+        std::any_of(m_stranded.begin(), m_stranded.end(),
+                    [&fileName](const storeDisk::Entry &e) { return e.name == fileName; });
+    if (journaled)
+        checkpoint(Close::ForAChange);
 }
 
 void Store::recover()
 {
     const QString journal = m_dir + QLatin1Char('/') + journalName();
-    QFile file(journal);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcStore) << "cannot read the journal" << journal << ":" << file.errorString();
+    std::optional<QByteArray> bytes = platform::readFile(journal);
+    if (!bytes) {
+        if (QFileInfo::exists(journal))
+            qCWarning(lcStore) << "cannot read the journal" << journal;
         return;
     }
-    const auto journaled = storeDisk::decodeJournal(file.readAll());
-    file.close();
+    const auto journaled = storeDisk::decodeJournal(*bytes);
     if (!journaled) {
         qCWarning(lcStore) << "discarding a journal that was cut short:" << journal;
         QFile::remove(journal);
         m_recovery = Recovery::Discarded;
         return;
     }
-    qCInfo(lcStore) << "replaying the journal of an interrupted action:" << journaled->size()
-                    << "files";
+    qCInfo(lcStore) << "replaying the journal of interrupted actions:"
+                    << journaled->actions.size() << "actions";
     m_recovery = Recovery::Replayed;
-    std::vector<storeDisk::Entry> entries;
-    for (const storeDisk::JournalEntry &j : *journaled) {
-        const QString path = m_dir + QLatin1Char('/') + j.name;
-        QByteArray content;
-        switch (storeDisk::resolve(j, platform::readFile(path), content)) {
-        case storeDisk::Replay::Write:
-            entries.push_back({j.name, std::move(content), {}});
-            break;
-        case storeDisk::Replay::Placed:
-            break;
-        case storeDisk::Replay::Foreign:
-            // Only a change outside the store gets here: the file is kept as it is.
-            qCWarning(lcStore) << path
-                               << "holds neither its content before the action nor after it;"
-                                  " left as it is";
-            break;
+    // What the actions leave in each file, in their order, from what the file holds.
+    struct Final {
+        QString name;
+        std::optional<QByteArray> content; ///< nothing until known
+        bool foreign = false;
+    };
+    std::vector<Final> finals;
+    for (const std::vector<storeDisk::JournalEntry> &action : journaled->actions) {
+        for (const storeDisk::JournalEntry &j : action) {
+            auto it = std::find_if(finals.begin(), finals.end(),
+                                   [&j](const Final &f) { return f.name == j.name; });
+            if (it == finals.end())
+                it = finals.insert(finals.end(), Final{j.name, std::nullopt, false});
+            if (it->foreign)
+                continue;
+            const QString path = m_dir + QLatin1Char('/') + j.name;
+            const std::optional<QByteArray> base =
+                j.spliced && !it->content ? platform::readFile(path) : it->content;
+            QByteArray content;
+            switch (storeDisk::resolve(j, base, content)) {
+            case storeDisk::Replay::Write:
+                it->content = std::move(content);
+                break;
+            case storeDisk::Replay::Placed:
+                it->content = base;
+                break;
+            case storeDisk::Replay::Foreign:
+                // Only a change outside the store gets here: the file is kept as it is.
+                qCWarning(lcStore) << path
+                                   << "holds neither its content before the action nor after"
+                                      " it; left as it is";
+                it->foreign = true;
+                it->content.reset();
+                break;
+            }
         }
     }
-    // The files are synced one by one here, since the journal goes once they are in place.
-    std::vector<storeDisk::Entry> unplaced;
-    const Replaced replaced = replaceAll(entries, true, &unplaced);
-    if (replaced != Replaced::All) {
-        m_stranded = replaced == Replaced::None ? std::move(entries) : std::move(unplaced);
-        m_journalLeft = true;
+    std::vector<storeDisk::Entry> entries;
+    for (Final &f : finals) {
+        if (!f.content)
+            continue;
+        m_journal.named.insert(f.name);
+        if (platform::readFile(m_dir + QLatin1Char('/') + f.name) != f.content)
+            entries.push_back({f.name, std::move(*f.content), {}});
+    }
+    // The files are made durable before the journal goes. Should that fail, the journal
+    // stays, and records follow its own; one of an earlier form is written over whole.
+    place(std::move(entries));
+    auto file = std::make_unique<QFile>(journal);
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        failed(QStringLiteral("cannot open the journal ") + journal);
         return;
     }
-    if (!m_disk.remove(journal)) {
-        m_journalLeft = true;
-        failed(QStringLiteral("cannot remove the journal ") + journal);
+    m_journal.file = std::move(file);
+    m_journal.generation = journaled->earlier ? 1 : journaled->generation;
+    m_journal.next = journaled->earlier ? 0 : quint32(journaled->actions.size());
+    m_journal.end = journaled->earlier ? 0 : journaled->end;
+    if (!checkpoint(Close::ForAChange) && journaled->earlier) {
+        // A journal of an earlier form takes no records after it: the next commit writes a
+        // new one over it, whose first record holds what is stranded, whole.
+        m_journal.file.reset();
+        m_journal.named.clear();
     }
 }
 
@@ -907,6 +1033,8 @@ void Store::keepAside(const QString &fileName)
 
 void Store::moveAside(const QString &path, const char *why)
 {
+    // A replay must not bring back what is moved aside.
+    releaseFile(QFileInfo(path).fileName());
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = path + QStringLiteral(".corrupt-") + stamp;
     for (int n = 2; QFileInfo::exists(target); ++n)

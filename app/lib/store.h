@@ -8,7 +8,9 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 /// Text of a number as the store writes it: rounded to 14 significant digits, in plain
@@ -39,13 +41,18 @@ enum class JsonKind { Any, Object, Array };
 ///
 /// The writes of one user action are grouped between beginAction() and commitAction() (or
 /// in a StoreAction): they are seen by reads at once, and reach the disk together or not at
-/// all. The commit writes one journal with every new content and syncs it once, then
-/// replaces the files and removes the journal; a table changed by one updateJsonEntry() is
-/// journaled as that entry, with checksums of the file's text before and after. A store that
-/// is made over a folder with a whole journal replays it (a journaled entry only on the text
-/// it was made from), one that was cut short is discarded, and temporary files of
-/// interrupted writes are removed, before anything is read. A write outside an action is an
-/// action of one file.
+/// all. The commit adds one record with every new content to the journal and syncs it once,
+/// then writes the files in place; a table changed by one updateJsonEntry() is journaled as
+/// that entry, with checksums of the file's text before and after. The files themselves are
+/// synced only now and then (a checkpoint: when the journal has grown, when the store is
+/// closed, and before a file is changed outside the store), after which the journal starts
+/// again; until then its records can put every file back as the last action left it. A
+/// store that is made over a folder with a journal replays its whole records in order (a
+/// journaled entry only on the text it was made from) and removes it, a record cut short
+/// is discarded with its action, and temporary files of earlier versions' writes are
+/// removed, before anything is read. A write outside an action is an action of one file;
+/// while there is no journal, such a file is replaced whole by a synced file renamed over it,
+/// which needs no journal (the writes of a start, before any user action).
 ///
 /// A key or file name must be a plain file name: names that are empty, ".", "..", or hold
 /// '/', '\\' or NUL are refused (logged; a write does nothing, a read gives the missing
@@ -105,6 +112,15 @@ public:
 
     /// Opens an action, or joins the one that is open (actions nest; the outermost commits).
     void beginAction();
+    /// Makes the store's writes of `fileName` durable and lets the journal forget them, so that
+    /// no later start can replay an older content over it: for code that is about to replace
+    /// or remove the file without the store (a download, a removed quiz).
+    void releaseFile(const QString &fileName);
+
+    /// Makes every file durable and removes the journal, as closing the store does; for an
+    /// app that may be ended without closing it. Nothing while an action is open.
+    void settle();
+
     /// Closes the action opened last; the outermost one makes its writes durable together.
     /// Returns false when they could not be (nothing of them reached the files; reads go
     /// back to the files), and for an inner action whose outer one may still fail, true.
@@ -140,9 +156,20 @@ private:
              const std::optional<QByteArray> &onDisk = std::nullopt,
              std::optional<storeDisk::Splice> splice = std::nullopt);
     bool commitEntries(std::vector<storeDisk::Entry> entries);
-    enum class Replaced { None, Some, All };
-    Replaced replaceAll(const std::vector<storeDisk::Entry> &entries, bool syncEach,
-                        std::vector<storeDisk::Entry> *unplaced);
+    /// Replaces the file by a synced file renamed over it.
+    bool replaceWhole(const storeDisk::Entry &entry);
+    /// Writes the entries into their files in place; those that fail are kept in
+    /// m_stranded, which reads are served from. False when one failed.
+    bool place(std::vector<storeDisk::Entry> entries);
+    /// What becomes of the journal after a checkpoint.
+    enum class Close {
+        No,        ///< its next record starts it again
+        AtTheEnd,  ///< removed as the store closes
+        ForAChange ///< removed for good before a file changes outside the store
+    };
+    /// Makes every file that the journal holds durable, then ends the journal as `close`
+    /// says. False when a file could not be put in place or synced: the journal stays.
+    bool checkpoint(Close close);
     void recover();
     void removeTemporaryFiles();
     void moveAside(const QString &path, const char *why);
@@ -180,7 +207,15 @@ private:
     int m_depth = 0;
     std::vector<storeDisk::Entry> m_pending;  ///< writes of the open action
     std::vector<storeDisk::Entry> m_stranded; ///< journaled but not yet in their files
-    bool m_journalLeft = false;               ///< a journal may still be under its name
+    /// The journal while it exists: the records since the last checkpoint.
+    struct Journal {
+        std::unique_ptr<QFile> file; ///< open for writing; none while there is no journal
+        quint64 generation = 1;      ///< of its records; a new start of the file takes the next
+        quint32 next = 0;            ///< the index of the next record
+        qint64 end = 0;              ///< where the next record goes
+        std::set<QString> named;     ///< the files that its records write
+    };
+    Journal m_journal;
     Recovery m_recovery = Recovery::Clean;
     std::function<void(const QString &)> m_onFailure;
 };

@@ -4,7 +4,9 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,12 +21,18 @@ namespace {
 // The journal guards against writes cut short or lost by a crash, not against tampering: a
 // fast 128-bit checksum serves, where a cryptographic digest of the whole journal cost more
 // than the synced write of it.
-const QByteArray kMagic = QByteArrayLiteral("vastelo-journal 2\n");
+// A record of the journal begins with this line, so that a record of an earlier form is
+// never read as one of this form.
+const QByteArray kMagic = QByteArrayLiteral("vastelo-journal 3\n");
 constexpr qsizetype kChecksumSize = qsizetype(sizeof(XXH128_canonical_t));
-// Journals of earlier versions end in a SHA-256 digest. One may be left by an action that
-// was interrupted before an update; it is replayed like a journal of this form.
+// Journals of earlier versions are one action in the whole file, ending in an XXH3-128
+// checksum or a SHA-256 digest. One may be left by an action that was interrupted before an
+// update; it is replayed like a record of this form.
+const QByteArray kMagicXxh = QByteArrayLiteral("vastelo-journal 2\n");
 const QByteArray kMagicSha256 = QByteArrayLiteral("vastelo-journal 1\n");
 constexpr qsizetype kSha256Size = 32;
+// A record's head after its line: its size, generation, index and number of entries.
+constexpr qsizetype kHeadSize = 4 + 8 + 4 + 4;
 // The kinds of entry: a whole content, or a splice of the file's content.
 constexpr char kWhole = 'W';
 constexpr char kSpliced = 'S';
@@ -58,15 +66,19 @@ std::optional<QByteArray> takeChunk(const QByteArray &in, qsizetype &pos, qsizet
 
 } // namespace
 
-QByteArray encodeJournal(const std::vector<Entry> &entries)
+QByteArray encodeRecord(quint64 generation, quint32 index, const std::vector<Entry> &entries)
 {
-    qsizetype size = kMagic.size() + qsizetype(sizeof(quint32)) + kChecksumSize;
+    qsizetype size = kMagic.size() + kHeadSize + kChecksumSize;
     for (const Entry &e : entries)
         size += 5 * qsizetype(sizeof(quint32)) + 1 + 2 * kChecksumSize + e.name.size() * 3 +
                 (e.splice ? e.splice->text.size() : e.bytes.size());
     QByteArray out;
     out.reserve(size);
     out += kMagic;
+    appendSize(out, 0); // the record's size, once known
+    const quint64 le = qToLittleEndian(generation);
+    out.append(reinterpret_cast<const char *>(&le), sizeof le);
+    appendSize(out, index);
     appendSize(out, qsizetype(entries.size()));
     for (const Entry &e : entries) {
         const QByteArray name = e.name.toUtf8();
@@ -86,33 +98,18 @@ QByteArray encodeJournal(const std::vector<Entry> &entries)
         appendSize(out, e.splice->text.size());
         out += e.splice->text;
     }
+    qToLittleEndian(quint32(out.size() + kChecksumSize), out.data() + kMagic.size());
     out += checksum(out);
     return out;
 }
 
-std::optional<std::vector<JournalEntry>> decodeJournal(const QByteArray &bytes)
+namespace {
+
+// Reads `count` entries from `bytes` between `pos` and `end`, which they must fill exactly;
+// `earlier` for the first form, which holds whole contents only, without a kind.
+std::optional<std::vector<JournalEntry>> decodeEntries(const QByteArray &bytes, qsizetype pos,
+                                                       qsizetype end, quint32 count, bool earlier)
 {
-    qsizetype pos = 0, end = 0;
-    bool earlier = false;
-    if (bytes.startsWith(kMagic)) {
-        pos = kMagic.size();
-        end = bytes.size() - kChecksumSize;
-        if (end < pos + qsizetype(sizeof(quint32)) ||
-            checksum(QByteArrayView(bytes).first(end)) != bytes.mid(end))
-            return std::nullopt;
-    } else if (bytes.startsWith(kMagicSha256)) {
-        earlier = true;
-        pos = kMagicSha256.size();
-        end = bytes.size() - kSha256Size;
-        if (end < pos + qsizetype(sizeof(quint32)) ||
-            QCryptographicHash::hash(QByteArrayView(bytes).first(end),
-                                     QCryptographicHash::Sha256) != bytes.mid(end))
-            return std::nullopt;
-    } else {
-        return std::nullopt;
-    }
-    const quint32 count = qFromLittleEndian<quint32>(bytes.constData() + pos);
-    pos += sizeof(quint32);
     std::vector<JournalEntry> entries;
     for (quint32 i = 0; i < count; ++i) {
         const auto name = takeChunk(bytes, pos, end);
@@ -122,7 +119,6 @@ std::optional<std::vector<JournalEntry>> decodeJournal(const QByteArray &bytes)
         e.name = QString::fromUtf8(*name);
         if (!isPlainName(e.name))
             return std::nullopt;
-        // The earlier form holds whole contents only, without a kind.
         const char kind = earlier ? kWhole : pos < end ? bytes[pos++] : '\0';
         if (kind == kSpliced) {
             if (end - pos < 2 * kChecksumSize + 2 * qsizetype(sizeof(quint32)))
@@ -148,6 +144,71 @@ std::optional<std::vector<JournalEntry>> decodeJournal(const QByteArray &bytes)
     if (pos != end)
         return std::nullopt;
     return entries;
+}
+
+// The journal of an earlier version: one action, the whole file.
+std::optional<Journal> decodeEarlier(const QByteArray &bytes)
+{
+    const bool sha = bytes.startsWith(kMagicSha256);
+    const qsizetype pos = (sha ? kMagicSha256 : kMagicXxh).size();
+    const qsizetype end = bytes.size() - (sha ? kSha256Size : kChecksumSize);
+    if (end < pos + qsizetype(sizeof(quint32)))
+        return std::nullopt;
+    const QByteArray sum = sha ? QCryptographicHash::hash(QByteArrayView(bytes).first(end),
+                                                          QCryptographicHash::Sha256)
+                               : checksum(QByteArrayView(bytes).first(end));
+    if (sum != bytes.mid(end))
+        return std::nullopt;
+    const quint32 count = qFromLittleEndian<quint32>(bytes.constData() + pos);
+    auto entries = decodeEntries(bytes, pos + qsizetype(sizeof(quint32)), end, count, sha);
+    if (!entries)
+        return std::nullopt;
+    Journal journal;
+    journal.actions.push_back(std::move(*entries));
+    journal.end = bytes.size();
+    journal.earlier = true;
+    return journal;
+}
+
+} // namespace
+
+std::optional<Journal> decodeJournal(const QByteArray &bytes)
+{
+    if (bytes.startsWith(kMagicXxh) || bytes.startsWith(kMagicSha256))
+        return decodeEarlier(bytes);
+    Journal journal;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype body = pos + kMagic.size() + kHeadSize;
+        if (body + kChecksumSize > bytes.size() ||
+            QByteArrayView(bytes).sliced(pos, kMagic.size()) != kMagic)
+            break;
+        const char *head = bytes.constData() + pos + kMagic.size();
+        const qsizetype size = qFromLittleEndian<quint32>(head);
+        const quint64 generation = qFromLittleEndian<quint64>(head + 4);
+        const quint32 index = qFromLittleEndian<quint32>(head + 12);
+        const quint32 count = qFromLittleEndian<quint32>(head + 16);
+        const qsizetype end = pos + size - kChecksumSize;
+        if (size < kMagic.size() + kHeadSize + kChecksumSize || pos + size > bytes.size() ||
+            checksum(QByteArrayView(bytes).sliced(pos, end - pos)) !=
+                QByteArrayView(bytes).sliced(end, kChecksumSize))
+            break;
+        // A whole record of another generation, or out of turn, is left from before the
+        // journal last started again.
+        if ((pos > 0 && generation != journal.generation) ||
+            index != quint32(journal.actions.size()))
+            break;
+        auto entries = decodeEntries(bytes, body, end, count, false);
+        if (!entries)
+            return std::nullopt;
+        journal.generation = generation;
+        journal.actions.push_back(std::move(*entries));
+        pos += size;
+    }
+    if (journal.actions.empty())
+        return std::nullopt;
+    journal.end = pos;
+    return journal;
 }
 
 Replay resolve(const JournalEntry &entry, const std::optional<QByteArray> &present,
@@ -248,6 +309,96 @@ bool Steps::write(const QString &path, const QByteArray &bytes, bool sync)
         return fail(why);
     }
     return true;
+}
+
+bool Steps::writeAt(QFile &file, qint64 offset, const QByteArray &bytes, bool sync)
+{
+    if (!begin())
+        return false;
+    const bool written = file.seek(offset) && file.write(bytes) == bytes.size() && file.flush();
+    done();
+    if (!written)
+        return fail(file.errorString());
+    if (!sync)
+        return true;
+    if (!begin())
+        return false;
+    const bool synced = platform::syncDataToDisk(file);
+    const QString why = synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    done();
+    return synced || fail(why);
+}
+
+bool Steps::reserve(const QString &path, qint64 size, const QString &spare)
+{
+    if (!begin())
+        return false;
+    bool ok = platform::reserveSpace(path, size);
+    QString why = ok ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (ok && !QFileInfo::exists(path)) {
+        QFile file(spare);
+        ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        why = file.errorString();
+        file.close();
+        if (ok && !platform::reserveSpace(spare, size)) {
+            ok = false;
+            why = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        if (!ok)
+            QFile::remove(spare);
+    }
+    done();
+    return ok || fail(why);
+}
+
+bool Steps::overwrite(const QString &path, const QByteArray &bytes, qsizetype same,
+                      const QString &spare)
+{
+    if (!begin())
+        return false;
+    // Unbuffered, so that a full disk shows in write() itself; flush() is checked all the
+    // same. The file is not truncated first: its blocks are written over where they are,
+    // which costs no allocation on the disk, and it is cut to size after.
+    const bool fresh = !QFileInfo::exists(path) && QFileInfo::exists(spare);
+    QFile file(fresh ? spare : path);
+    same = fresh ? 0 : std::clamp(same, qsizetype(0), bytes.size());
+    bool ok = file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    ok = ok && file.seek(same) &&
+         file.write(bytes.constData() + same, bytes.size() - same) == bytes.size() - same &&
+         file.flush() && (file.size() == bytes.size() || file.resize(bytes.size()));
+    QString why = ok ? QString() : file.errorString();
+    file.close();
+    if (ok && fresh && !QFile::rename(spare, path)) {
+        ok = false;
+        why = QStringLiteral("cannot rename ") + spare;
+    }
+    done();
+    return ok || fail(why);
+}
+
+bool Steps::sync(const QString &path)
+{
+    if (!begin())
+        return false;
+    QFile file(path);
+    bool ok = !file.exists();
+    QString why;
+    if (!ok && !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        why = file.errorString();
+    else if (!ok && !(ok = platform::syncDataToDisk(file)))
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    done();
+    return ok || fail(why);
+}
+
+bool Steps::syncFolder(const QString &path)
+{
+    if (!begin())
+        return false;
+    const bool ok = platform::syncFolder(path);
+    const QString why = ok ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    done();
+    return ok || fail(why);
 }
 
 bool Steps::rename(const QString &from, const QString &to)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -26,11 +27,6 @@ struct Entry {
     std::optional<Splice> splice;
 };
 
-/// The journal of an action: every entry with a checksum over all of it, so that a journal
-/// cut short by a crash (or with blocks that never reached the disk) is told from a whole
-/// one. A spliced entry is journaled with checksums of its base and of its result.
-QByteArray encodeJournal(const std::vector<Entry> &entries);
-
 /// An entry as a journal holds it: a whole content, or a splice of a base known by its
 /// checksum.
 struct JournalEntry {
@@ -40,9 +36,28 @@ struct JournalEntry {
     qsizetype from = 0, to = 0;
     QByteArray baseChecksum, resultChecksum;
 };
-/// The entries of a whole journal, also of the earlier form with a SHA-256 digest; nothing
-/// for a journal that is cut short, damaged, or names a file that is not a plain file name.
-std::optional<std::vector<JournalEntry>> decodeJournal(const QByteArray &bytes);
+
+/// One record of the journal: the entries of one action, numbered `index` in the journal's
+/// `generation`, with a checksum over all of it, so that a record cut short by a crash (or
+/// with blocks that never reached the disk) is told from a whole one. A spliced entry is
+/// journaled with checksums of its base and of its result.
+QByteArray encodeRecord(quint64 generation, quint32 index, const std::vector<Entry> &entries);
+
+/// The journal as a start finds it.
+struct Journal {
+    /// The entries of each action, in the order of the actions: the whole records from the
+    /// journal's start of one generation, numbered from 0 without a gap. A record cut short,
+    /// damaged, or left from an earlier generation ends them.
+    std::vector<std::vector<JournalEntry>> actions;
+    quint64 generation = 0;
+    qsizetype end = 0;    ///< where the records end, and the next one goes
+    bool earlier = false; ///< the whole file is one action in the form of an earlier version
+};
+/// The journal's actions; nothing when its start holds no whole record (a journal cut short
+/// before its first action was whole), or a record names a file that is not a plain file
+/// name. Journals of earlier versions, one action each, ending in an XXH3-128 checksum or a
+/// SHA-256 digest, are read too.
+std::optional<Journal> decodeJournal(const QByteArray &bytes);
 
 /// What a journaled entry asks of a file that holds `present` (nothing when missing).
 enum class Replay {
@@ -57,9 +72,9 @@ Replay resolve(const JournalEntry &entry, const std::optional<QByteArray> &prese
 /// or NUL.
 bool isPlainName(const QString &name);
 
-/// The steps of the store on disk, each one checked: a write (open, write, flush, close), a
-/// sync, a rename over the target, a removal. Every step is counted so that a test can stop
-/// the store after the Nth (as a kill would) or make the Nth fail (as a full disk would).
+/// The steps of the store on disk, each one checked: a write, a sync, a rename, a removal.
+/// Every step is counted so that a test can stop the store after the Nth (as a kill would) or
+/// make the Nth fail (as a full disk would).
 class Steps {
 public:
     enum class Fault {
@@ -80,6 +95,24 @@ public:
     /// Writes `bytes` as the whole content of `path`, then with `sync` flushes it to the
     /// device: one step, or two with the sync. A failed step removes what it wrote.
     bool write(const QString &path, const QByteArray &bytes, bool sync);
+    /// Writes `bytes` at `offset` of the open `file`, then with `sync` makes them durable (the
+    /// data and the file's size): one step, or two with the sync.
+    bool writeAt(QFile &file, qint64 offset, const QByteArray &bytes, bool sync);
+    /// Makes sure that `path` can take `size` bytes, so that a full disk fails an action
+    /// before its journal: one step. An existing file must be a regular one and gets the
+    /// space beyond its end; a missing one is made as `spare` with that space, which
+    /// overwrite() then moves into place, so that no empty file shows under its name.
+    bool reserve(const QString &path, qint64 size, const QString &spare);
+    /// Makes `bytes` the whole content of `path` in place, or of `spare` renamed over a
+    /// missing `path` once written: one step. The first `same` bytes are known to hold
+    /// bytes' own and are not written again. A failed write can leave the file cut or
+    /// mixed: the caller holds the content elsewhere until it is written whole.
+    bool overwrite(const QString &path, const QByteArray &bytes, qsizetype same,
+                   const QString &spare);
+    /// Makes what was written to `path` durable: one step. A missing file has nothing to keep.
+    bool sync(const QString &path);
+    /// Makes the names in the folder `path` durable: one step.
+    bool syncFolder(const QString &path);
     /// Renames `from` over `to`, replacing it atomically.
     bool rename(const QString &from, const QString &to);
     /// Removes `path`; a file that is not there counts as removed.

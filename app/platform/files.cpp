@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 #if defined(Q_OS_WIN)
 #include <io.h>
@@ -13,6 +14,7 @@
 #endif
 #if defined(Q_OS_LINUX) && !defined(VASTELO_PORTABLE)
 #include <cerrno>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #define VASTELO_LINUX_FILES 1
 #endif
@@ -90,6 +92,65 @@ bool syncToDisk(QFile &file)
     return ::fcntl(file.handle(), F_FULLFSYNC) == 0 || ::fsync(file.handle()) == 0;
 #else
     return ::fsync(file.handle()) == 0;
+#endif
+}
+
+bool syncDataToDisk(QFile &file)
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_ANDROID)
+    return ::fdatasync(file.handle()) == 0;
+#else
+    return syncToDisk(file);
+#endif
+}
+
+bool reserveSpace(const QString &path, qint64 size)
+{
+#ifdef VASTELO_LINUX_FILES
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        ok = false;
+    }
+    // A file system without the call sets nothing aside; the write itself tells then.
+    if (ok && st.st_size < size &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, size - st.st_size) != 0)
+        ok = errno == EOPNOTSUPP;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        errno = EISDIR;
+        return false;
+    }
+    Q_UNUSED(size);
+    return true;
+#endif
+}
+
+bool syncFolder(const QString &path)
+{
+#if defined(Q_OS_WIN)
+    Q_UNUSED(path);
+    return true;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+#if defined(Q_OS_DARWIN)
+    const bool ok = ::fcntl(fd, F_FULLFSYNC) == 0 || ::fsync(fd) == 0;
+#else
+    const bool ok = ::fsync(fd) == 0;
+#endif
+    ::close(fd);
+    return ok;
 #endif
 }
 

@@ -42,4 +42,21 @@ std::optional<QByteArray> readFile(const QString &path);
 /// Windows. False when the system refused; the data may then be lost on a crash.
 bool syncToDisk(QFile &file);
 
+/// Makes the content written to `file` durable, and of its attributes only those needed to
+/// read it back (its size): fdatasync() where the system has it, syncToDisk() elsewhere. An
+/// overwrite within the file's size then costs no update of the file system's own journal.
+bool syncDataToDisk(QFile &file);
+
+/// Makes sure that the file at `path` can grow to `size` bytes without the disk running
+/// out of space, leaving its size and content as they are: on Linux the space is set aside
+/// beyond its end with fallocate(); elsewhere nothing is set aside. True for a missing file
+/// and one that needs no more space; false (errno telling why) for one that is not a regular
+/// file, or when the disk is full.
+bool reserveSpace(const QString &path, qint64 size);
+
+/// Makes the names in the folder at `path` durable (files created, renamed or removed in
+/// it): fsync() of the folder on POSIX systems; elsewhere the system keeps names with the
+/// files' own syncs and this does nothing. False when the system refused.
+bool syncFolder(const QString &path);
+
 } // namespace platform

@@ -19,12 +19,19 @@
 #include "shell/shell.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcApp, "vastelo.app")
 
 namespace vastelo {
+
+void App::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden)
+        m_store->settle();
+}
 
 App::App(AppOptions options, QObject *parent) : QObject(parent), m_options(std::move(options))
 {
@@ -55,6 +62,9 @@ App::App(AppOptions options, QObject *parent) : QObject(parent), m_options(std::
                             QStringLiteral("儲存空間不足，無法儲存作答紀錄"),
                             {QStringLiteral("確定")});
     });
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::applicationStateChanged, this,
+                &App::applicationStateChanged);
     platform::StoreSettings stores;
     stores.androidPage = m_options.settings.androidStorePage;
     stores.iosPage = m_options.settings.iosStorePage;

@@ -58,6 +58,11 @@ public:
     Context &context() { return *m_context; }
     Shell &shell() { return *m_shell; }
 
+    /// Follows the system's state of the app: once it leaves the screen, the store's files
+    /// are made durable and its journal removed, since a phone's system ends an app in the
+    /// background without notice and the next start would replay the journal.
+    void applicationStateChanged(Qt::ApplicationState state);
+
 private:
     void registerScenes();
 

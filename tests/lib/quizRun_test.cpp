@@ -384,9 +384,10 @@ TEST_F(QuizRunTest, NewRunReplacesTheResumeFilesOfTheRunBefore)
     store.saveJsonTable(QJsonArray{single("old", "A").toJson()}, "wrongQuizArray.json");
     store.readKeyFile("setting_showAnswer"); // keys that a first read creates, not the run's
     store.readKeyFile("setting_random_answer");
-    // Stopped after the journal is in place, as a kill would: a restart completes the whole
-    // new run, never the set alone.
-    store.setFault(storeDisk::Steps::Fault::Halt, 3);
+    // Stopped once the journal holds the action, as a kill would (the new run's five files
+    // checked, its record written and synced): a restart completes the whole new run, never
+    // the set alone.
+    store.setFault(storeDisk::Steps::Fault::Halt, 7);
     EXPECT_EQ(start(), RunStart::New);
     Store restarted(store.documentsDir());
     EXPECT_EQ(restarted.recovery(), Store::Recovery::Replayed);

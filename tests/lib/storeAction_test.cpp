@@ -6,10 +6,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 using Fault = storeDisk::Steps::Fault;
 
@@ -74,11 +78,19 @@ bool answer(Store &store, bool byEntry = false)
     return action.commit();
 }
 
+// The old state written by a store that is closed after it, so that the next store starts
+// without a journal.
+void prepareOld(const QString &dir)
+{
+    Store store(dir);
+    writeOld(store);
+}
+
 int stepsOfAnswer(bool byEntry = false)
 {
     QTemporaryDir dir;
+    prepareOld(dir.path());
     Store store(dir.path());
-    writeOld(store);
     const qint64 before = store.diskSteps();
     answer(store, byEntry);
     return int(store.diskSteps() - before);
@@ -105,7 +117,28 @@ TEST(StoreAction, WritesAreReadAtOnceAndReachTheFilesTogether)
     EXPECT_FALSE(store.inAction());
     EXPECT_EQ(read(store), kNew);
     EXPECT_EQ(fileBytes(dir.filePath("saveProgress.json")), "{\"7\":2}");
-    EXPECT_EQ(entries(dir.path()), kFiles); // no journal, no temporary file
+    EXPECT_EQ(entries(dir.path()), (QStringList{"repliedOptions.json", "saveProgress.json",
+                                                Store::journalName(), "sumAllNum"}));
+}
+
+// The journal lasts while the store is open, and goes when it closes: the files are durable
+// then, and a start finds nothing to replay.
+TEST(StoreAction, ClosingTheStoreRemovesTheJournal)
+{
+    QTemporaryDir dir;
+    {
+        Store store(dir.path());
+        writeOld(store);
+        EXPECT_EQ(entries(dir.path()), kFiles) << "single files need no journal";
+        answer(store);
+        EXPECT_TRUE(QFile::exists(dir.filePath(Store::journalName())));
+        store.writeKeyFile("sumAllNum", 6); // journaled as the journal is there
+    }
+    EXPECT_EQ(entries(dir.path()), kFiles);
+    Store restarted(dir.path());
+    EXPECT_EQ(restarted.recovery(), Store::Recovery::Clean);
+    EXPECT_EQ(restarted.readKeyFile("sumAllNum"), "6");
+    EXPECT_EQ(restarted.loadJsonTable("saveProgress.json"), kNew.stars);
 }
 
 TEST(StoreAction, KeyCreatedByAReadInAnActionIsPartOfIt)
@@ -128,23 +161,25 @@ TEST(StoreAction, KilledAfterAnyStepTheRestartShowsAllOrNothing)
 {
     for (const bool byEntry : {false, true}) {
         const int steps = stepsOfAnswer(byEntry);
-        // journal (write, sync, rename), three writes, three renames, removal
-        ASSERT_GE(steps, 9) << byEntry;
+        // three checks of the files, the journal's record (write, sync, its name), three
+        // writes in place
+        ASSERT_EQ(steps, 9) << byEntry;
         int replays = 0;
         for (int n = 1; n <= steps; ++n) {
             const std::string at = (byEntry ? "by entry, step " : "step ") + std::to_string(n);
             QTemporaryDir dir;
+            prepareOld(dir.path());
             {
                 Store store(dir.path());
-                writeOld(store);
                 store.setFault(Fault::Halt, n);
                 answer(store, byEntry);
             }
             Store restarted(dir.path());
             const State after = read(restarted);
             EXPECT_TRUE(after == kOld || after == kNew) << at << ": " << after;
-            // Once the journal is in place the action has happened.
-            EXPECT_EQ(after == kNew, n >= 3) << at;
+            // Once the record is written the action has happened: a kill leaves what was
+            // written, synced or not.
+            EXPECT_EQ(after == kNew, n >= 4) << at;
             EXPECT_NE(restarted.recovery(), Store::Recovery::Discarded) << at;
             if (restarted.recovery() == Store::Recovery::Replayed)
                 ++replays;
@@ -156,8 +191,47 @@ TEST(StoreAction, KilledAfterAnyStepTheRestartShowsAllOrNothing)
             EXPECT_EQ(again.recovery(), Store::Recovery::Clean) << "replayed twice, " << at;
             EXPECT_EQ(read(again), after) << at;
         }
-        // Every stop between the journal's rename and its removal replays it.
+        // Every stop after the record's write replays it.
         EXPECT_EQ(replays, steps - 3) << byEntry;
+    }
+}
+
+// A kill in the middle of a file's write in place leaves it cut, and one in the middle of
+// the record leaves the record cut: the restart puts every file back as the last whole
+// record left it, over any number of actions since the journal began.
+TEST(StoreAction, FilesCutByAKillAreRestoredFromTheRecords)
+{
+    QTemporaryDir dir;
+    QByteArray journal;
+    {
+        Store store(dir.path());
+        writeOld(store);
+        answer(store, true);
+        store.setFault(Fault::Halt, 1);
+        store.writeKeyFile("sumAllNum", 6); // halted before anything of it is written
+        journal = fileBytes(dir.filePath(Store::journalName()));
+    }
+    const struct {
+        const char *what;
+        QByteArray journal;
+    } cases[] = {
+        {"whole records", journal},
+        {"a record cut short after them", journal + journal.left(journal.size() / 3)},
+    };
+    for (const auto &c : cases) {
+        for (const QString &name : kFiles) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("{\"7\"");
+        }
+        QFile f(dir.filePath(Store::journalName()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.journal);
+        f.close();
+        Store restarted(dir.path());
+        EXPECT_EQ(restarted.recovery(), Store::Recovery::Replayed) << c.what;
+        EXPECT_EQ(read(restarted), kNew) << c.what;
+        EXPECT_EQ(entries(dir.path()), kFiles) << c.what;
     }
 }
 
@@ -173,9 +247,9 @@ TEST(StoreAction, FailedStepLeavesAllOrNothingAndIsReported)
             QStringList reports;
             State seen;
             bool committed = false;
+            prepareOld(dir.path());
             {
                 Store store(dir.path());
-                writeOld(store);
                 store.setFailureHandler([&reports](const QString &why) { reports << why; });
                 store.setFault(Fault::Fail, n);
                 committed = answer(store, byEntry);
@@ -196,10 +270,10 @@ TEST(StoreAction, JournalCutShortIsDiscardedWhole)
 {
     QTemporaryDir dir;
     QByteArray journal;
+    prepareOld(dir.path());
     {
         Store store(dir.path());
-        writeOld(store);
-        store.setFault(Fault::Halt, 3); // the journal is in place, no file replaced yet
+        store.setFault(Fault::Halt, 6); // the record is in place, no file written yet
         answer(store);
         journal = fileBytes(dir.filePath(Store::journalName()));
     }
@@ -283,87 +357,280 @@ TEST(StoreAction, JournalOfAnEarlierVersionIsReplayedWholeOrDiscarded)
     }
 }
 
-// A change of one entry of a large table is journaled as that entry: the journal stays small,
-// and a restart puts the change in place when the table is as it was before the action,
-// leaves it when it is as after, and keeps a table that the store did not write.
-TEST(StoreAction, SplicedTableIsReplayedOnTheContentItWasMadeFrom)
-{
+// The star table of the tests below: 2,000 entries, and the same with one entry changed.
+struct BigTable {
     QJsonObject big;
-    for (int i = 0; i < 2000; ++i)
-        big.insert(QStringLiteral("07700_1_%1").arg(i), 1 + i % 3);
-    QJsonObject changed = big;
-    changed.insert("07700_1_6", 3);
-    const QByteArray before = encodeJson(big), after = encodeJson(changed);
-    const QByteArray foreign = encodeJson(QJsonObject{{"07700_1_6", 1}});
-    enum class Table { AsBefore, AsAfter, Foreign };
+    QByteArray before, after;
+    BigTable()
+    {
+        for (int i = 0; i < 2000; ++i)
+            big.insert(QStringLiteral("07700_1_%1").arg(i), 1 + i % 3);
+        QJsonObject changed = big;
+        changed.insert("07700_1_6", 3);
+        before = encodeJson(big);
+        after = encodeJson(changed);
+    }
+};
+
+bool setEntry(Store &store, const QString &key, int value)
+{
+    bool called = false;
+    store.updateJsonEntry("saveProgress.json", key, [&](const std::optional<QJsonValue> &) {
+        called = true;
+        return QJsonValue(value);
+    });
+    return called;
+}
+
+// A change of one entry of a large table is journaled as that entry once the journal holds
+// the table whole, and a restart puts the change in place from the records whatever the kill
+// left in the file.
+TEST(StoreAction, SplicedTableIsReplayedFromTheRecords)
+{
+    const BigTable t;
     struct Case {
         const char *what;
-        int haltAt;  // the steps: journal (3), two writes, two renames, removal
-        Table table; // what the table is made to hold before the restart
+        int haltAt; // the steps: two checks, the record (write, sync), two writes in place
+        bool cut;   // the table is cut as a kill in its write would leave it
     };
     const Case cases[] = {
-        {"journal in place", 3, Table::AsBefore},
-        {"counter replaced", 6, Table::AsBefore},
-        {"both replaced", 7, Table::AsAfter},
-        {"table changed outside", 3, Table::Foreign},
+        {"record in place", 4, false},
+        {"counter written", 5, false},
+        {"both written", 6, false},
+        {"table cut in its write", 5, true},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;
-        QByteArray journal;
         {
             Store store(dir.path());
-            store.saveJsonTable(QJsonValue(big), "saveProgress.json");
-            store.writeKeyFile("sumAllNum", 4);
+            {
+                StoreAction before(store);
+                store.saveJsonTable(QJsonValue(t.big), "saveProgress.json");
+                store.writeKeyFile("sumAllNum", 4);
+            }
             store.setFault(Fault::Halt, c.haltAt);
             StoreAction action(store);
             store.writeKeyFile("sumAllNum", 5);
-            store.updateJsonEntry("saveProgress.json", "07700_1_6",
-                                  [](const std::optional<QJsonValue> &) { return QJsonValue(3); });
+            ASSERT_TRUE(setEntry(store, "07700_1_6", 3));
             action.commit();
-            journal = fileBytes(dir.filePath(Store::journalName()));
         }
         ASSERT_EQ(fileBytes(dir.filePath("saveProgress.json")),
-                  c.table == Table::AsAfter ? after : before)
+                  c.haltAt >= 6 ? t.after : t.before)
             << c.what;
-        if (c.table == Table::Foreign) {
+        if (c.cut) {
             QFile f(dir.filePath("saveProgress.json"));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(foreign);
+            f.write(t.before.left(t.before.size() / 2));
         }
         Store restarted(dir.path());
         EXPECT_EQ(restarted.recovery(), Store::Recovery::Replayed) << c.what;
-        EXPECT_EQ(fileBytes(dir.filePath("saveProgress.json")),
-                  c.table == Table::Foreign ? foreign : after)
-            << c.what;
+        EXPECT_EQ(fileBytes(dir.filePath("saveProgress.json")), t.after) << c.what;
         EXPECT_EQ(restarted.readKeyFile("sumAllNum"), "5") << c.what;
         EXPECT_EQ(entries(dir.path()), (QStringList{"saveProgress.json", "sumAllNum"})) << c.what;
     }
-    // The journal holds the one entry; a second change of the table in the same action is
-    // no splice of the file any more, and the table is journaled whole.
-    for (const int changes : {1, 2}) {
-        QTemporaryDir dir;
+}
+
+// What each action adds to the journal: the table whole the first time the journal holds
+// it, then the changed entry alone; a second change of the table in the same action is no
+// splice of the file any more, and the table is journaled whole.
+TEST(StoreAction, TheJournalHoldsATableWholeOnceAndThenItsChangedEntries)
+{
+    const BigTable t;
+    QTemporaryDir dir;
+    {
         Store store(dir.path());
-        store.saveJsonTable(QJsonValue(big), "saveProgress.json");
-        store.setFault(Fault::Halt, 3);
-        {
-            StoreAction action(store);
-            store.writeKeyFile("sumAllNum", 5);
-            for (int i = 0; i < changes; ++i)
-                store.updateJsonEntry(
-                    "saveProgress.json", QStringLiteral("07700_1_%1").arg(6 + i),
-                    [](const std::optional<QJsonValue> &) { return QJsonValue(3); });
-        }
-        const qsizetype size = fileBytes(dir.filePath(Store::journalName())).size();
-        if (changes == 1) {
-            EXPECT_LT(size, 200) << "the table was journaled whole";
-        } else {
-            EXPECT_GT(size, before.size()) << "a splice of the action's own text was journaled";
+        store.saveJsonTable(QJsonValue(t.big), "saveProgress.json");
+    }
+    Store store(dir.path());
+    const QString journal = dir.filePath(Store::journalName());
+    std::vector<qsizetype> sizes;
+    // none of these entries is 3 before
+    const std::vector<std::vector<int>> actions = {{6}, {7}, {9, 10}, {12}};
+    for (const std::vector<int> &changes : actions) {
+        StoreAction action(store);
+        store.writeKeyFile("sumAllNum", qsizetype(sizes.size())); // a second file: journaled
+        for (const int i : changes)
+            ASSERT_TRUE(setEntry(store, QStringLiteral("07700_1_%1").arg(i), 3));
+        action.commit();
+        sizes.push_back(fileBytes(journal).size());
+    }
+    EXPECT_GT(sizes[0], t.before.size()) << "the journal's first record of the table";
+    EXPECT_LT(sizes[1] - sizes[0], 200) << "the table was journaled whole again";
+    EXPECT_GT(sizes[2] - sizes[1], t.before.size()) << "a splice of the action's own text";
+    EXPECT_LT(sizes[3] - sizes[2], 200);
+    store.setFault(Fault::Halt, 1);
+    store.writeKeyFile("sumAllNum", 1);
+    Store restarted(dir.path());
+    EXPECT_EQ(restarted.recovery(), Store::Recovery::Replayed);
+    const QJsonObject stars = restarted.loadJsonTable("saveProgress.json")->toObject();
+    for (const int i : {6, 7, 9, 10, 12})
+        EXPECT_EQ(stars.value(QStringLiteral("07700_1_%1").arg(i)), 3) << i;
+    EXPECT_EQ(stars.value("07700_1_13"), t.big.value("07700_1_13"));
+}
+
+// The journal of the previous version: one action, a changed star entry journaled as a
+// splice of the file with checksums of the text before and after, an XXH3-128 checksum last.
+QByteArray splicedJournalOfThePreviousVersion(const QByteArray &before, const QByteArray &after)
+{
+    auto sum = [](const QByteArray &bytes) {
+        XXH128_canonical_t c;
+        XXH128_canonicalFromHash(&c, XXH3_128bits(bytes.constData(), std::size_t(bytes.size())));
+        return QByteArray(reinterpret_cast<const char *>(c.digest), sizeof c.digest);
+    };
+    QByteArray out = "vastelo-journal 2\n";
+    auto size = [&out](qsizetype n) {
+        for (int i = 0; i < 4; ++i)
+            out += char((n >> (8 * i)) & 0xff);
+    };
+    // The one byte that differs is the entry's star.
+    qsizetype at = 0;
+    while (before[at] == after[at])
+        ++at;
+    size(2);
+    size(9);
+    out += "sumAllNum";
+    out += 'W';
+    size(1);
+    out += '5';
+    size(17);
+    out += "saveProgress.json";
+    out += 'S';
+    out += sum(before) + sum(after);
+    size(at);
+    size(at + 1);
+    size(1);
+    out += after[at];
+    return out + sum(out);
+}
+
+TEST(StoreAction, SplicedJournalOfThePreviousVersionIsReplayedOnlyOnItsBase)
+{
+    const BigTable t;
+    const QByteArray foreign = encodeJson(QJsonObject{{"07700_1_6", 1}});
+    const struct {
+        const char *what;
+        QByteArray table; // what the table holds at the restart
+        QByteArray after; // and after it
+    } cases[] = {
+        {"as before", t.before, t.after},
+        {"as after", t.after, t.after},
+        {"changed outside the store", foreign, foreign},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        for (const auto &[name, bytes] : {std::pair<QString, QByteArray>{"sumAllNum", "4"},
+                                          {"saveProgress.json", c.table},
+                                          {Store::journalName(), splicedJournalOfThePreviousVersion(
+                                                                     t.before, t.after)}}) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
         }
         Store restarted(dir.path());
-        EXPECT_EQ(restarted.recovery(), Store::Recovery::Replayed) << changes;
-        EXPECT_EQ(restarted.loadJsonTable("saveProgress.json")->toObject().value("07700_1_7"),
-                  changes == 2 ? 3 : 2)
-            << changes;
+        EXPECT_EQ(restarted.recovery(), Store::Recovery::Replayed) << c.what;
+        EXPECT_EQ(fileBytes(dir.filePath("saveProgress.json")), c.after) << c.what;
+        EXPECT_EQ(restarted.readKeyFile("sumAllNum"), "5") << c.what;
+        EXPECT_EQ(entries(dir.path()), (QStringList{"saveProgress.json", "sumAllNum"})) << c.what;
+    }
+}
+
+void putFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Code that replaces or removes a file without the store releases it first: a replay of the
+// journal after a kill would otherwise put the store's older content back.
+TEST(StoreAction, AReleasedFileIsLeftToWhatReplacedOrRemovedIt)
+{
+    for (const bool released : {false, true}) {
+        QTemporaryDir dir;
+        {
+            Store store(dir.path());
+            {
+                StoreAction action(store);
+                store.saveJsonTable(QJsonObject{{"a", 1}}, "downloadedQuestions.json");
+                store.saveJsonTable(QJsonArray{1}, "myQuiz_1.json");
+                store.writeKeyFile("sumAllNum", 4);
+            }
+            if (released) {
+                store.releaseFile("downloadedQuestions.json");
+                store.releaseFile("myQuiz_1.json");
+            }
+            putFile(dir.filePath("downloadedQuestions.json"), R"({"a":2})"); // a download
+            QFile::remove(dir.filePath("myQuiz_1.json"));                    // a removed quiz
+            store.writeKeyFile("sumAllNum", 5);
+            store.setFault(Fault::Halt, 1);
+            store.writeKeyFile("sumAllNum", 6); // killed before anything of it is written
+        }
+        Store restarted(dir.path());
+        EXPECT_EQ(fileBytes(dir.filePath("downloadedQuestions.json")),
+                  released ? R"({"a":2})" : R"({"a":1})")
+            << released;
+        EXPECT_EQ(QFile::exists(dir.filePath("myQuiz_1.json")), !released) << released;
+        EXPECT_EQ(restarted.readKeyFile("sumAllNum"), "5") << released;
+    }
+}
+
+// The journal starts again from its beginning once it has grown past its limit, after the
+// files are made durable: it stays about that size over any number of actions, and a replay
+// takes only the records since it started again, not the older ones further in the file.
+TEST(StoreAction, TheJournalStartsAgainOnceItHasGrown)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath(Store::journalName());
+    qint64 largest = 0;
+    const int kActions = 40;
+    auto notes = [](int i) { return QString(100'000, QChar(u'a' + i % 26)); };
+    {
+        Store store(dir.path());
+        for (int i = 0; i < kActions; ++i) {
+            StoreAction action(store);
+            store.writeKeyFile("sumAllNum", i);
+            store.writeKeyFile("notes", notes(i));
+            action.commit();
+            largest = std::max(largest, QFileInfo(journal).size());
+        }
+        store.setFault(Fault::Halt, 1);
+        store.writeKeyFile("sumAllNum", 99);
+    }
+    EXPECT_LT(largest, (1 << 20) + 2 * 100'100) << "the journal kept growing";
+    EXPECT_GT(largest, 1 << 20);
+    for (const char *name : {"sumAllNum", "notes"})
+        putFile(dir.filePath(name), "cut");
+    Store restarted(dir.path());
+    EXPECT_EQ(restarted.recovery(), Store::Recovery::Replayed);
+    EXPECT_EQ(restarted.readKeyFile("sumAllNum"), QString::number(kActions - 1));
+    EXPECT_EQ(restarted.readKeyFile("notes"), notes(kActions - 1));
+}
+
+// A new file of an action is made under a spare name with its space before the action's
+// record, and put under its own name once written: a kill never leaves it empty under its
+// name, and a failure leaves nothing.
+TEST(StoreAction, ANewFileNeverShowsEmpty)
+{
+    for (const Fault fault : {Fault::Halt, Fault::Fail}) {
+        for (const int step : {1, 2}) { // the checks that make the two spares
+            QTemporaryDir dir;
+            QStringList reports;
+            {
+                Store store(dir.path());
+                store.setFailureHandler([&reports](const QString &why) { reports << why; });
+                store.setFault(fault, step);
+                StoreAction action(store);
+                store.writeKeyFile("sumAllNum", 5);
+                store.writeKeyFile("sumRightNum", 1);
+                action.commit();
+                EXPECT_FALSE(QFile::exists(dir.filePath("sumAllNum")));
+                EXPECT_FALSE(QFile::exists(dir.filePath("sumRightNum")));
+            }
+            EXPECT_EQ(reports.isEmpty(), fault == Fault::Halt);
+            Store restarted(dir.path());
+            EXPECT_EQ(entries(dir.path()), QStringList{}) << "a file or its spare was left";
+            EXPECT_EQ(restarted.readKeyNumber("sumAllNum"), 0);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "lib/store.h"
 #include "scenes/quiz.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -111,14 +112,16 @@ void stopAfterEveryStep(const std::function<void(App &)> &before,
             app.store().setFault(Fault::Halt, n);
             action(app);
         } // the app goes as a killed one: nothing more reaches the disk
-        App restarted(dir.path());
-        const Store::Recovery how = restarted.store().recovery();
-        EXPECT_NE(how, Store::Recovery::Discarded);
-        replayed += how == Store::Recovery::Replayed;
-        const std::optional<bool> there = check(restarted);
-        ASSERT_TRUE(there.has_value());
-        happened += *there;
-        EXPECT_TRUE(QDir(dir.path()).entryList({"*" + Store::temporarySuffix()}).isEmpty());
+        {
+            App restarted(dir.path());
+            const Store::Recovery how = restarted.store().recovery();
+            EXPECT_NE(how, Store::Recovery::Discarded);
+            replayed += how == Store::Recovery::Replayed;
+            const std::optional<bool> there = check(restarted);
+            ASSERT_TRUE(there.has_value());
+            happened += *there;
+            EXPECT_TRUE(QDir(dir.path()).entryList({"*" + Store::temporarySuffix()}).isEmpty());
+        } // closed as the user closes it
         App again(dir.path());
         EXPECT_EQ(again.store().recovery(), Store::Recovery::Clean) << "the journal replays once";
     }
@@ -206,6 +209,31 @@ TEST(CrashSafety, ANewRunIsAllOrNothingAfterAStopAtAnyStep)
             EXPECT_EQ(app.g().rightNum, newSet ? 0 : 1);
             return newSet;
         });
+}
+
+// A phone's system ends an app in the background without closing it: once the app leaves the
+// screen its files are durable and the journal is gone, and the next start has nothing to
+// replay. An app ended while on the screen is replayed from its journal.
+TEST(CrashSafety, LeavingTheScreenLeavesNothingToReplay)
+{
+    for (const bool left : {false, true}) {
+        QTemporaryDir dir;
+        {
+            App app(dir.path());
+            app.enter(set("t"));
+            app.answerRight();
+            ASSERT_TRUE(QFile::exists(dir.filePath(Store::journalName())));
+            if (left)
+                app->app().applicationStateChanged(Qt::ApplicationSuspended);
+            EXPECT_EQ(QFile::exists(dir.filePath(Store::journalName())), !left);
+            app.store().setFault(Fault::Halt, 1);
+            app.store().writeKeyFile(QStringLiteral("sumUsedTime"), 1); // ended here
+        }
+        App restarted(dir.path());
+        EXPECT_EQ(restarted.store().recovery(),
+                  left ? Store::Recovery::Clean : Store::Recovery::Replayed);
+        EXPECT_EQ(restarted->readDocument("sumRightNum"), "1") << left;
+    }
 }
 
 } // namespace

@@ -125,6 +125,9 @@ private:
     bool m_mounted = false;
 };
 
+// What fits in the space that the files and the journal hold already can still be written on
+// a full disk, a whole action or nothing of it; what does not fit fails before any file is
+// touched.
 TEST(FullDisk, AnsweringAndEndingOnAFullDiskKeepEveryOldFile)
 {
     QTemporaryDir root;
@@ -134,7 +137,8 @@ TEST(FullDisk, AnsweringAndEndingOnAFullDiskKeepEveryOldFile)
                         "FullDisk.EachFailingWriteKeepsEveryOldFile";
     const QString docs = root.filePath("documents");
     ASSERT_TRUE(QDir().mkpath(docs));
-    Snapshot before;
+    const QStringList journal{Store::journalName()};
+    Snapshot before, last;
     {
         Quiz t(docs);
         t.enter();
@@ -143,25 +147,39 @@ TEST(FullDisk, AnsweringAndEndingOnAFullDiskKeepEveryOldFile)
         disk.fill();
         before = snapshot(docs);
         ASSERT_TRUE(before.count("saveProgress.json"));
-        ASSERT_TRUE(t.answer("A")); // wrong: counters, stars, the wrong list
+        before.erase(Store::journalName());
+        // Wrong: counters, stars, the wrong list, and the heart setting's first file, which
+        // finds no room.
+        ASSERT_TRUE(t.answer("A"));
         ASSERT_EQ(t.fullAlerts(), 1) << "the failed answer is told";
         t.h->screenshot(QStringLiteral("fulldisk_alert"));
+        expectUnchanged(before, snapshot(docs), journal);
+        EXPECT_EQ(t.h->app().store().readKeyFile(QStringLiteral("sumAllNum")), before["sumAllNum"]);
         ASSERT_TRUE(t.h->pressAlertButton(QStringLiteral("確定")));
         ASSERT_TRUE(t.next());
         ASSERT_TRUE(t.answer("C"));
         EXPECT_EQ(t.fullAlerts(), 0) << "told once per run, not once per write";
         ASSERT_TRUE(t.end());
         EXPECT_EQ(t.fullAlerts(), 0);
-        expectUnchanged(before, snapshot(docs));
+        last = snapshot(docs);
+        last.erase(Store::journalName());
     }
-    // Restarted on the still full disk: nothing to replay, nothing changed.
+    // Restarted on the still full disk: the files as the closed app left them, no journal.
     Quiz again(docs);
     EXPECT_EQ(again.h->app().store().recovery(), Store::Recovery::Clean);
-    expectUnchanged(before, snapshot(docs));
+    Snapshot now = snapshot(docs);
+    now.erase(Store::journalName());
+    // A start resets the two quiz settings, which fits in the files' own space.
+    for (const char *reset : {"setting_random_answer", "setting_selectRange"}) {
+        EXPECT_EQ(now[reset], "0") << reset;
+        last.erase(reset);
+        now.erase(reset);
+    }
+    expectUnchanged(last, now);
 }
 
-// The steps of an answer fail one at a time on an ordinary folder: a failed write, sync or
-// journal rename leaves every file as it was and tells the user once.
+// The steps of an answer fail one at a time on an ordinary folder: a failed check, journal
+// write or sync leaves every file as it was and tells the user once.
 TEST(FullDisk, EachFailingWriteKeepsEveryOldFile)
 {
     int steps = 0;
@@ -173,9 +191,10 @@ TEST(FullDisk, EachFailingWriteKeepsEveryOldFile)
         ASSERT_TRUE(t.answer("A"));
         steps = int(t.h->app().store().diskSteps() - start);
     }
-    // A journal of k files: its write, sync and rename; k writes; k renames; its removal.
-    ASSERT_EQ((steps - 4) % 2, 0) << steps;
-    const int writeSteps = 3 + (steps - 4) / 2;
+    // k files checked, the journal's record written and synced, k files written in place:
+    // a failure in the first k + 2 steps fails the answer before anything of it is written.
+    ASSERT_EQ((steps - 2) % 2, 0) << steps;
+    const int writeSteps = 2 + (steps - 2) / 2;
     for (int n = 1; n <= writeSteps; ++n) {
         SCOPED_TRACE("failing step " + std::to_string(n));
         QTemporaryDir dir;
