@@ -35,9 +35,10 @@ enum class JsonKind { Any, Object, Array };
 /// The app's persistent state: key files and JSON table files directly in the documents
 /// directory, which the caller creates and which must outlive the store.
 ///
-/// Every read sees the last write at once, and a write replaces the file atomically: a
-/// failed write (full disk, read-only folder, crash) leaves the old content whole. Failures
-/// are logged, handed to the failure handler and absorbed, never raised.
+/// Every read sees the last write at once, and a write is all or nothing: a failed write
+/// (full disk, read-only folder, crash) leaves the old content, or the journal puts the new
+/// one in place. Failures are logged, handed to the failure handler and absorbed, never
+/// raised.
 ///
 /// The writes of one user action are grouped between beginAction() and commitAction() (or
 /// in a StoreAction): they are seen by reads at once, and reach the disk together or not at
@@ -52,7 +53,9 @@ enum class JsonKind { Any, Object, Array };
 /// is discarded with its action, and temporary files of earlier versions' writes are
 /// removed, before anything is read. A write outside an action is an action of one file;
 /// while there is no journal, such a file is replaced whole by a synced file renamed over it,
-/// which needs no journal (the writes of a start, before any user action).
+/// which needs no journal (the writes of a start, before any user action). A full disk
+/// fails an action before anything of it is written: the space each file grows into is set
+/// aside first.
 ///
 /// A key or file name must be a plain file name: names that are empty, ".", "..", or hold
 /// '/', '\\' or NUL are refused (logged; a write does nothing, a read gives the missing
@@ -63,8 +66,8 @@ public:
     /// How the store found the folder when it was made.
     enum class Recovery {
         Clean,     ///< no journal
-        Replayed,  ///< a whole journal of an action was applied
-        Discarded, ///< a journal cut short was removed; the action did not happen
+        Replayed,  ///< the whole records of a journal were applied
+        Discarded, ///< a journal without a whole record was removed; nothing of it happened
     };
 
     explicit Store(QString documentsDir);
