@@ -599,6 +599,15 @@ bool Store::commitEntries(std::vector<storeDisk::Entry> entries)
     if (m_disk.halted())
         return false;
 
+    // The stranded entries that this action does not write again.
+    auto strandedElse = [this, &entries] {
+        std::vector<storeDisk::Entry> out;
+        for (const storeDisk::Entry &s : m_stranded)
+            if (std::none_of(entries.begin(), entries.end(),
+                             [&s](const storeDisk::Entry &e) { return e.name == s.name; }))
+                out.push_back(s);
+        return out;
+    };
     const QString journal = m_dir + QLatin1Char('/') + journalName();
     const bool fresh = !m_journal.file;
     std::vector<storeDisk::Entry> recorded = entries; // shares the bytes
@@ -615,10 +624,8 @@ bool Store::commitEntries(std::vector<storeDisk::Entry> entries)
         m_journal.file = std::move(file);
         m_journal.next = 0;
         m_journal.end = 0;
-        for (const storeDisk::Entry &s : m_stranded)
-            if (std::none_of(entries.begin(), entries.end(),
-                             [&s](const storeDisk::Entry &e) { return e.name == s.name; }))
-                recorded.insert(recorded.begin(), s);
+        const std::vector<storeDisk::Entry> stranded = strandedElse();
+        recorded.insert(recorded.begin(), stranded.begin(), stranded.end());
     }
     // A file is written in place, so a crash in its write can leave it mixed: its first
     // record since the last checkpoint holds it whole, and splices follow from that.
@@ -651,12 +658,7 @@ bool Store::commitEntries(std::vector<storeDisk::Entry> entries)
         m_journal.named.insert(e.name);
 
     // The action has happened: the files take their contents, stranded ones first.
-    std::vector<storeDisk::Entry> all;
-    all.reserve(m_stranded.size() + entries.size());
-    for (storeDisk::Entry &s : m_stranded)
-        if (std::none_of(entries.begin(), entries.end(),
-                         [&s](const storeDisk::Entry &e) { return e.name == s.name; }))
-            all.push_back(std::move(s));
+    std::vector<storeDisk::Entry> all = strandedElse();
     m_stranded.clear();
     for (storeDisk::Entry &e : entries)
         all.push_back(std::move(e));

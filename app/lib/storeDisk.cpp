@@ -333,9 +333,10 @@ bool Steps::reserve(const QString &path, qint64 size, const QString &spare)
 {
     if (!begin())
         return false;
-    bool ok = platform::reserveSpace(path, size);
+    bool missing = false;
+    bool ok = platform::reserveSpace(path, size, &missing);
     QString why = ok ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-    if (ok && !QFileInfo::exists(path)) {
+    if (ok && missing) {
         QFile file(spare);
         ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         why = file.errorString();
@@ -359,10 +360,17 @@ bool Steps::overwrite(const QString &path, const QByteArray &bytes, qsizetype sa
     // Unbuffered, so that a full disk shows in write() itself; flush() is checked all the
     // same. The file is not truncated first: its blocks are written over where they are,
     // which costs no allocation on the disk, and it is cut to size after.
-    const bool fresh = !QFileInfo::exists(path) && QFileInfo::exists(spare);
-    QFile file(fresh ? spare : path);
+    // A missing file takes the spare that reserve() made for it, or is made here.
+    constexpr auto kMode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+    QFile file(path);
+    bool fresh = false;
+    bool ok = file.open(kMode | QIODevice::ExistingOnly);
+    if (!ok && !QFileInfo::exists(path)) {
+        fresh = QFileInfo::exists(spare);
+        file.setFileName(fresh ? spare : path);
+        ok = file.open(kMode);
+    }
     same = fresh ? 0 : std::clamp(same, qsizetype(0), bytes.size());
-    bool ok = file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
     ok = ok && file.seek(same) &&
          file.write(bytes.constData() + same, bytes.size() - same) == bytes.size() - same &&
          file.flush() && (file.size() == bytes.size() || file.resize(bytes.size()));

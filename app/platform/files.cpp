@@ -104,10 +104,14 @@ bool syncDataToDisk(QFile &file)
 #endif
 }
 
-bool reserveSpace(const QString &path, qint64 size)
+bool reserveSpace(const QString &path, qint64 size, bool *missing)
 {
+    if (missing)
+        *missing = false;
 #ifdef VASTELO_LINUX_FILES
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && missing)
+        *missing = true;
     if (fd < 0)
         return errno == ENOENT;
     struct stat st;
@@ -126,6 +130,8 @@ bool reserveSpace(const QString &path, qint64 size)
     return ok;
 #else
     const QFileInfo info(path);
+    if (missing)
+        *missing = !info.exists();
     if (info.exists() && !info.isFile()) {
         errno = EISDIR;
         return false;

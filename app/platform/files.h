@@ -50,9 +50,9 @@ bool syncDataToDisk(QFile &file);
 /// Makes sure that the file at `path` can grow to `size` bytes without the disk running
 /// out of space, leaving its size and content as they are: on Linux the space is set aside
 /// beyond its end with fallocate(); elsewhere nothing is set aside. True for a missing file
-/// and one that needs no more space; false (errno telling why) for one that is not a regular
-/// file, or when the disk is full.
-bool reserveSpace(const QString &path, qint64 size);
+/// and one that needs no more space, with `missing` (when given) telling which; false (errno
+/// telling why) for one that is not a regular file, or when the disk is full.
+bool reserveSpace(const QString &path, qint64 size, bool *missing = nullptr);
 
 /// Makes the names in the folder at `path` durable (files created, renamed or removed in
 /// it): fsync() of the folder on POSIX systems; elsewhere the system keeps names with the
